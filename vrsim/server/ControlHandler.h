@@ -1,0 +1,51 @@
+#pragma once
+
+#include "Message.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QTimer;
+
+namespace vrsim {
+
+class PeerConnection;
+class Runtime;
+
+// Carries out what `vrsim` commands ask of a running runtime. Each reply starts with 0 and an
+// empty text on success, or 1 and one line saying what went wrong.
+class ControlHandler : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ControlHandler(Runtime &runtime, QObject *parent = nullptr);
+
+    void handle(PeerConnection *peer, const Message &request);
+
+signals:
+    void stopRequested();
+
+private:
+    struct PendingSnapshot
+    {
+        QPointer<PeerConnection> peer;
+        quint32 id;
+        QString key;
+        QTimer *timer;
+    };
+
+    void snapshot(PeerConnection *peer, const Message &request);
+    void deliverFrame(quint64 handle, const QImage &image);
+    void dropSnapshots(quint64 handle);
+    // Replies once every application has caught up with what the command changed.
+    void succeedAfterSync(PeerConnection *peer, quint32 id);
+
+    Runtime &m_runtime;
+    QHash<quint64, QList<PendingSnapshot>> m_snapshots;
+};
+
+} // namespace vrsim
