@@ -2,6 +2,7 @@
 
 #include "app/DisplayPlatform.h"
 #include "app/SingleInstance.h"
+#include "battery/BatteryListing.h"
 #include "battery/WinRTBatteryModel.h"
 #include "feature/BatteryDashboardModel.h"
 #include "feature/BatteryMonitorFeature.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 
+#include <cstdio>
 #include <cstdlib>
 
 std::shared_ptr<IBatteryModel> createBatterySource(std::shared_ptr<IBatteryPlatform> platform)
@@ -29,14 +31,33 @@ std::shared_ptr<IBatteryModel> createBatterySource(std::shared_ptr<IBatteryPlatf
     return {};
 }
 
+int printBatteries(IBatteryPlatform &platform)
+{
+    try {
+        const std::string description = describeBatteries(platform);
+        std::fwrite(description.data(), 1, description.size(), stdout);
+        std::fflush(stdout);
+        return 0;
+    } catch (const BatteryPlatformError &error) {
+        qCritical().nospace() << "Failed to read the batteries: " << error.what() << " (code " << error.code() << ")";
+    } catch (const std::exception &error) {
+        qCritical().nospace() << "Failed to read the batteries: " << error.what();
+    }
+    return -1;
+}
+
 std::shared_ptr<IOverlayFeature> createFeatureFromCommandLine()
 {
     QCommandLineParser parser;
     const QCommandLineOption uninstallOption(
         QStringLiteral("uninstall"), QStringLiteral("Remove Manifest file from SteamVR"));
     const QCommandLineOption installOption(QStringLiteral("install"), QStringLiteral("Add Manifest file to SteamVR"));
+    // For a user who wonders why the alert shows: what the program reads.
+    const QCommandLineOption batteriesOption(
+        QStringLiteral("batteries"), QStringLiteral("List the batteries found, their places and levels"));
     parser.addOption(uninstallOption);
     parser.addOption(installOption);
+    parser.addOption(batteriesOption);
 
     // Opening a store creates the settings file with its defaults; a file
     // that is there but damaged or incomplete gets the keys it lacks, so the
@@ -53,6 +74,9 @@ std::shared_ptr<IOverlayFeature> createFeatureFromCommandLine()
         qCritical() << "Invalid Arguments";
         std::exit(-1);
     }
+
+    if (parser.isSet(batteriesOption))
+        std::exit(printBatteries(*createDefaultBatteryPlatform()));
 
     if (parser.isSet(installOption)) {
         OpenVR_System::instance().init(vr::VRApplication_Utility, ApplicationIdentity::manifestFileName,

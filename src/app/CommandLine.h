@@ -14,3 +14,8 @@ std::shared_ptr<IOverlayFeature> createFeatureFromCommandLine();
 // The battery source over `platform`, or null after a critical log line when
 // its first reading fails.
 std::shared_ptr<IBatteryModel> createBatterySource(std::shared_ptr<IBatteryPlatform> platform);
+
+// Writes what `platform` reads to standard output, for `--batteries`; the
+// process's exit status: 0, or -1 after a critical log line when the reading
+// fails.
+int printBatteries(IBatteryPlatform &platform);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // The few platform operations one reading pass needs. Windows serves them from
 // its runtime battery service, Linux from the kernel's power-supply class, tests
@@ -48,6 +49,14 @@ public:
     virtual std::string deviceId(uint32_t index) = 0;
 };
 
+// An entry the platform saw but does not count among the system's batteries,
+// and why, for a user's look at what the program reads.
+struct SkippedDevice
+{
+    std::string id;
+    std::string reason;
+};
+
 class IBatteryPlatform
 {
 public:
@@ -59,6 +68,9 @@ public:
     virtual std::unique_ptr<IPlatformBattery> aggregateBattery() = 0;
     // The battery behind a device identifier, or null when there is none.
     virtual std::unique_ptr<IPlatformBattery> batteryFromId(const std::string &deviceId) = 0;
+    // What the platform leaves out of the selection, when it can tell; the
+    // reading pass never asks.
+    virtual std::vector<SkippedDevice> skippedDevices() { return {}; }
 };
 
 // A failed platform call. It carries the platform's result code (an HRESULT

@@ -1,8 +1,11 @@
+#include "battery/BatteryListing.h"
 #include "battery/WinRTBatteryModel.h"
+#include "battery/linux/LinuxAggregateBattery.h"
 #include "battery/linux/LinuxBatteryPlatform.h"
 #include "fakes/FakeBatteryModel.h"
 #include "fakes/FakeBatteryPlatform.h"
 #include "fakes/PowerSupplyTree.h"
+#include "support/UmockdevMachine.h"
 
 #include <QRandomGenerator>
 #include <QtTest/QtTest>
@@ -38,6 +41,23 @@ Attributes batteryWith(const QVariantMap &files)
     return attributes;
 }
 
+// The PC of the program: an internal battery and two packs of 50 Wh, on mains.
+struct BatteryMachineTree
+{
+    BatteryMachineTree()
+    {
+        tree.addEntry("AC", PowerSupplyTree::supply("Mains"));
+        tree.addEntry("BAT0", battery("1", 80));
+        tree.addEntry("BAT1", battery("2", 70));
+        tree.addEntry("BAT2", battery("3", 90));
+    }
+    static Attributes battery(const QByteArray &uid, int percent)
+    {
+        return PowerSupplyTree::energyBattery(uid, "Discharging", 50000000, qint64(percent) * 500000);
+    }
+    PowerSupplyTree tree;
+};
+
 } // namespace
 
 class TestLinuxBatteryPlatform : public QObject
@@ -58,6 +78,12 @@ private slots:
     void passReadsEachBatteryOnce();
     void aggregate_data();
     void aggregate();
+    void aggregateOfMixedBatteries_data();
+    void aggregateOfMixedBatteries();
+    void realMachines_data();
+    void realMachines();
+    void userListing();
+    void swappedPacksAreFollowed();
     void unusableRoot_data();
     void unusableRoot();
     void modelPlacesPacksByUid();
@@ -74,7 +100,17 @@ void TestLinuxBatteryPlatform::listsBatteriesInNameOrder()
     tree.addEntry("AC", PowerSupplyTree::supply("Mains"));
     tree.addEntry("BAT0", PowerSupplyTree::energyBattery("1", "Discharging", 50000000, 25000000));
     tree.addEntry("ucsi-source-psy-USBC000:001", PowerSupplyTree::supply("USB"));
-    tree.addEntry("hidpp_battery_0", PowerSupplyTree::batteryBase(QByteArray(), "Discharging"));
+    // A wireless mouse's battery powers the mouse, not the machine.
+    Attributes mouse = PowerSupplyTree::batteryBase(QByteArray(), "Discharging");
+    mouse.insert("scope", "Device\n");
+    mouse.insert("capacity", "5\n");
+    tree.addEntry("hidpp_battery_0", mouse);
+    Attributes system = PowerSupplyTree::batteryBase("2", "Discharging");
+    system.insert("scope", "System\n");
+    tree.addEntry("BAT2", system);
+    Attributes unknownScope = PowerSupplyTree::batteryBase("3", "Discharging");
+    unknownScope.insert("scope", "Unknown\n");
+    tree.addEntry("BAT3", unknownScope);
     tree.addEntry("CMB0", PowerSupplyTree::batteryBase("3", "Full"));
     tree.setAttribute("CMB0", "type", " Battery \t\n");
     tree.addEntry("BATX", PowerSupplyTree::supply("Batteries"));
@@ -86,7 +122,17 @@ void TestLinuxBatteryPlatform::listsBatteriesInNameOrder()
     stray.close();
 
     LinuxBatteryPlatform platform(tree.root());
-    QCOMPARE(listedDevices(platform), (QStringList {"BAT0", "BAT1", "CMB0", "hidpp_battery_0"}));
+    QCOMPARE(listedDevices(platform), (QStringList {"BAT0", "BAT1", "BAT2", "BAT3", "CMB0"}));
+    QVERIFY(!platform.batteryFromId("hidpp_battery_0"));
+
+    // What a user's listing says of the rest.
+    QStringList skipped;
+    for (const SkippedDevice &device : platform.skippedDevices())
+        skipped.append(QString::fromStdString(device.id + ": " + device.reason));
+    QCOMPARE(skipped,
+        (QStringList {"AC: a charger (type Mains)", "BATX: not a battery (type Batteries)", "dangling: no type to read",
+            "hidpp_battery_0: a peripheral's battery (scope Device)", "notype: no type to read",
+            "stray: no type to read", "ucsi-source-psy-USBC000:001: a charger (type USB)"}));
 }
 
 void TestLinuxBatteryPlatform::batteryIdentifier_data()
@@ -195,16 +241,35 @@ void TestLinuxBatteryPlatform::capacities_data()
     QTest::newRow("bad energy, no fallback") << QVariantMap {{"energy_full", "abc"}, {"energy_now", "10000000"},
         {"charge_full", "5000000"}, {"charge_now", "2500000"}, {"voltage_min_design", chargeVoltage}}
                                              << absent << absent;
-    QTest::newRow("energy_now missing") << QVariantMap {{"energy_full", "50000000"}} << QVariant(50000) << absent;
+    QTest::newRow("energy_now missing") << QVariantMap {{"energy_full", "50000000"}} << absent << absent;
     QTest::newRow("energy_full missing") << QVariantMap {{"energy_now", "50000000"}} << absent << absent;
     QTest::newRow("no capacity files") << QVariantMap {} << absent << absent;
+    // The share of one battery needs no voltage: the units cancel.
     QTest::newRow("charge without voltage")
-        << QVariantMap {{"charge_full", "5000000"}, {"charge_now", "2500000"}} << absent << absent;
+        << QVariantMap {{"charge_full", "5000000"}, {"charge_now", "1500000"}} << QVariant(5000) << QVariant(1500);
     QTest::newRow("charge at zero voltage")
-        << QVariantMap {{"charge_full", "5000000"}, {"charge_now", "2500000"}, {"voltage_min_design", "0"}} << absent
-        << absent;
-    QTest::newRow("negative") << QVariantMap {{"energy_full", "50000000"}, {"energy_now", "-5000000"}}
-                              << QVariant(50000) << absent;
+        << QVariantMap {{"charge_full", "5000000"}, {"charge_now", "2500000"}, {"voltage_min_design", "0"}}
+        << QVariant(5000) << QVariant(2500);
+    QTest::newRow("charge at maximum design voltage") << QVariantMap {{"charge_full", "5000000"},
+        {"charge_now", "2500000"}, {"voltage_max_design", "12000000"}, {"voltage_now", "12600000"}}
+                                                      << QVariant(60000) << QVariant(30000);
+    QTest::newRow("charge at present voltage")
+        << QVariantMap {{"charge_full", "5000000"}, {"charge_now", "2500000"}, {"voltage_now", "11000000"}}
+        << QVariant(55000) << QVariant(27500);
+    QTest::newRow("design voltage first") << QVariantMap {{"charge_full", "5000000"}, {"charge_now", "2500000"},
+        {"voltage_min_design", chargeVoltage}, {"voltage_max_design", "12000000"}, {"voltage_now", "12600000"}}
+                                          << QVariant(57000) << QVariant(28500);
+    QTest::newRow("charge_now missing") << QVariantMap {{"charge_full", "5000000"}} << absent << absent;
+    QTest::newRow("percentage only") << QVariantMap {{"capacity", "64\n"}} << QVariant(100) << QVariant(64);
+    QTest::newRow("percentage above 100") << QVariantMap {{"capacity", "150"}} << QVariant(100) << QVariant(100);
+    QTest::newRow("negative percentage") << QVariantMap {{"capacity", "-3"}} << absent << absent;
+    QTest::newRow("energy before percentage") << QVariantMap {{"energy_full", "50000000"}, {"energy_now", "25000000"},
+        {"capacity", "99"}} << QVariant(50000) << QVariant(25000);
+    QTest::newRow("percentage when the energy makes no sense")
+        << QVariantMap {{"energy_full", "abc"}, {"energy_now", "25000000"}, {"capacity", "42"}} << QVariant(100)
+        << QVariant(42);
+    QTest::newRow("negative") << QVariantMap {{"energy_full", "50000000"}, {"energy_now", "-5000000"}} << absent
+                              << absent;
     QTest::newRow("garbage") << QVariantMap {{"energy_full", "12abc"}, {"energy_now", "1000"}} << absent << absent;
     QTest::newRow("empty") << QVariantMap {{"energy_full", ""}, {"energy_now", ""}} << absent << absent;
     QTest::newRow("number then NUL") << QVariantMap {{"energy_full", QByteArray("5000\0\x01", 6)}} << absent << absent;
@@ -385,6 +450,135 @@ void TestLinuxBatteryPlatform::aggregate()
     QCOMPARE(static_cast<int>(report.status), expectedStatus);
     QCOMPARE(variantOf(report.fullChargeCapacityInMilliwattHours), full);
     QCOMPARE(variantOf(report.remainingCapacityInMilliwattHours), remaining);
+}
+
+void TestLinuxBatteryPlatform::aggregateOfMixedBatteries_data()
+{
+    QTest::addColumn<QVariantList>("batteries"); // the extra files of each Discharging battery
+    QTest::addColumn<QVariant>("full");
+    QTest::addColumn<QVariant>("remaining");
+    QTest::addColumn<int>("percent");
+
+    const QVariantMap halfOf50Wh {{"energy_full", "50000000"}, {"energy_now", "25000000"}};
+    const QVariantMap chargeAt30 {{"charge_full", "5000000"}, {"charge_now", "1500000"}};
+    const int share = LinuxAggregateBattery::shareScale;
+
+    QTest::newRow("energies add") << QVariantList {halfOf50Wh,
+        QVariantMap {{"charge_full", "5000000"}, {"charge_now", "2500000"}, {"voltage_now", "11400000"}}}
+                                  << QVariant(107000) << QVariant(53500) << 50;
+    // Without a size to weigh them by, each battery counts alike.
+    QTest::newRow("energy and a percentage") << QVariantList {halfOf50Wh, QVariantMap {{"capacity", "30"}}}
+                                             << QVariant(2 * share) << QVariant(share * 8 / 10) << 40;
+    QTest::newRow("energy and charge without voltage")
+        << QVariantList {QVariantMap {{"energy_full", "50000000"}, {"energy_now", "40000000"}}, chargeAt30}
+        << QVariant(2 * share) << QVariant(share * 11 / 10) << 55;
+    QTest::newRow("charge without voltage alone")
+        << QVariantList {chargeAt30} << QVariant(share) << QVariant(share * 3 / 10) << 30;
+    QTest::newRow("a peripheral is no part")
+        << QVariantList {halfOf50Wh, QVariantMap {{"scope", "Device"}, {"capacity", "5"}},
+               QVariantMap {{"scope", "Device"}, {"energy_full", "1000000"}, {"energy_now", "100000"}}}
+        << QVariant(50000) << QVariant(25000) << 50;
+    // It might be the empty one.
+    QTest::newRow("a battery of unknown level")
+        << QVariantList {halfOf50Wh, QVariantMap {}} << QVariant() << QVariant() << 0;
+}
+
+void TestLinuxBatteryPlatform::aggregateOfMixedBatteries()
+{
+    QFETCH(QVariantList, batteries);
+    QFETCH(QVariant, full);
+    QFETCH(QVariant, remaining);
+    QFETCH(int, percent);
+
+    PowerSupplyTree tree;
+    for (int i = 0; i < batteries.size(); ++i)
+        tree.addEntry(QStringLiteral("BAT%1").arg(i), batteryWith(batteries.at(i).toMap()));
+
+    LinuxBatteryPlatform platform(tree.root());
+    const BatteryReport report = platform.aggregateBattery()->report();
+    QCOMPARE(report.status, BatteryStatus::Discharging);
+    QCOMPARE(variantOf(report.fullChargeCapacityInMilliwattHours), full);
+    QCOMPARE(variantOf(report.remainingCapacityInMilliwattHours), remaining);
+    QCOMPARE(chargePercentOf(report), percent);
+}
+
+// Machines described the way umockdev records them, shaped as real hardware
+// exposes its power supplies (tests/data/power_supply/README.md).
+void TestLinuxBatteryPlatform::realMachines_data()
+{
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<BatteryLevels>("expected"); // left, right, internal, aggregate
+
+    QTest::newRow("ACPI laptop, energy") << "laptop-acpi-energy" << FakeBatteryModel::levels(0, 0, 80, 80);
+    QTest::newRow("ACPI laptop, charge") << "laptop-acpi-charge" << FakeBatteryModel::levels(0, 0, 60, 60);
+    QTest::newRow("ACPI laptop, charge without design voltage")
+        << "laptop-acpi-charge-no-design-voltage" << FakeBatteryModel::levels(0, 0, 30, 30);
+    QTest::newRow("dual-battery laptop") << "laptop-dual-battery" << FakeBatteryModel::levels(40, 0, 70, 47);
+    QTest::newRow("tablet with a fuel gauge") << "tablet-fuel-gauge" << FakeBatteryModel::levels(0, 0, 0, 64);
+    QTest::newRow("VR PC") << "vr-pc" << FakeBatteryModel::levels(70, 90, 80, 80);
+    QTest::newRow("VR PC with peripherals") << "vr-pc-with-peripherals" << FakeBatteryModel::levels(70, 90, 80, 80);
+}
+
+void TestLinuxBatteryPlatform::realMachines()
+{
+    QFETCH(QString, machine);
+    QFETCH(BatteryLevels, expected);
+
+    const UmockdevMachine fixture(UmockdevMachine::fixture(machine));
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    WinRTBatteryModel model(std::make_shared<LinuxBatteryPlatform>(fixture.root()));
+    QCOMPARE(model.currentLevels(), expected);
+}
+
+void TestLinuxBatteryPlatform::userListing()
+{
+    const UmockdevMachine fixture(UmockdevMachine::fixture("vr-pc-with-peripherals"));
+    QVERIFY2(fixture.isValid(), qPrintable(fixture.error()));
+    LinuxBatteryPlatform platform(fixture.root());
+
+    const QString listing = QString::fromStdString(describeBatteries(platform));
+    const QStringList expected {
+        "Batteries:",
+        "  BAT0  internal  80 %   discharging  \\\\?\\ACPI#PNP0C0A#1#BAT0",
+        "  BAT1  left      70 %   discharging  \\\\?\\ACPI#PNP0C0A#2#BAT1",
+        "  BAT2  right     90 %   discharging  \\\\?\\ACPI#PNP0C0A#3#BAT2",
+        "Aggregate: 80 %, discharging",
+        "Left out:",
+        "  AC: a charger (type Mains)",
+        "  hid-00:22:33:44:55:66-battery: a peripheral's battery (scope Device)",
+        "  hidpp_battery_0: a peripheral's battery (scope Device)",
+        "  sony_controller_battery_a0:b1:c2:d3:e4:f5: a peripheral's battery (scope Device)",
+        "  ucsi-source-psy-USBC000:001: a charger (type USB)",
+        "  wacom_battery_0: a peripheral's battery (scope Device)",
+        "",
+    };
+    QCOMPARE(listing.split('\n'), expected);
+
+    PowerSupplyTree empty;
+    QCOMPARE(QString::fromStdString(describeBatteries(*std::make_shared<LinuxBatteryPlatform>(empty.root()))),
+        QString("Batteries:\n  none found\nAggregate: 0 %, not present\n"));
+}
+
+// The packs of the PC are swapped while it runs: each pass follows what is
+// plugged in now, and a pack's place goes with its uid, whatever the entry is
+// called when it comes back.
+void TestLinuxBatteryPlatform::swappedPacksAreFollowed()
+{
+    BatteryMachineTree machine;
+    WinRTBatteryModel model(std::make_shared<LinuxBatteryPlatform>(machine.tree.root()));
+    QCOMPARE(model.readLevels(), FakeBatteryModel::levels(70, 90, 80, 80));
+
+    machine.tree.removeEntry("BAT1");
+    QCOMPARE(model.readLevels(), FakeBatteryModel::levels(0, 90, 80, 85));
+
+    machine.tree.addEntry("BAT3", BatteryMachineTree::battery("2", 20));
+    QCOMPARE(model.readLevels(), FakeBatteryModel::levels(20, 90, 80, 63));
+
+    machine.tree.setAttribute("BAT2", "present", "0\n");
+    QCOMPARE(model.readLevels(), FakeBatteryModel::levels(20, 0, 80, 50));
+
+    machine.tree.setAttribute("BAT2", "present", "1\n");
+    QCOMPARE(model.readLevels(), FakeBatteryModel::levels(20, 90, 80, 63));
 }
 
 void TestLinuxBatteryPlatform::unusableRoot_data()

@@ -77,6 +77,9 @@ void TestWinRTBatteryModel::chargePercent_data()
     QTest::newRow("999 of 1000 truncates") << discharging << QVariant(1000) << QVariant(999) << 99;
     QTest::newRow("1 of 3") << discharging << QVariant(3) << QVariant(1) << 33;
     QTest::newRow("2 of 3 does not round") << discharging << QVariant(3) << QVariant(2) << 66;
+    // Divided first, 29 / 100 × 100 is 28.999999999999996.
+    QTest::newRow("an exact 29 stays 29") << discharging << QVariant(100) << QVariant(29) << 29;
+    QTest::newRow("an exact 57 of mWh stays 57") << discharging << QVariant(50000) << QVariant(28500) << 57;
     QTest::newRow("1100 of 1000 clamps") << discharging << QVariant(1000) << QVariant(1100) << 100;
     QTest::newRow("negative remaining") << discharging << QVariant(1000) << QVariant(-5) << 0;
     QTest::newRow("full 0") << discharging << QVariant(0) << QVariant(500) << 0;

@@ -37,8 +37,6 @@ class TestFaults : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-
     void damagedSettingsFile_data();
     void damagedSettingsFile();
     void runtimeGoesAway_data();
@@ -52,12 +50,6 @@ private:
     // HUD, and the runtime's quit is heard and ends it with status 0.
     static void stillAlertsAndQuits(ProgramSession &session, VoltaroProcess &program);
 };
-
-void TestFaults::init()
-{
-    if (!VoltaroProcess::canMountFixtures())
-        QSKIP("needs root for a private mount namespace over /sys/class/power_supply");
-}
 
 void TestFaults::stillAlertsAndQuits(ProgramSession &session, VoltaroProcess &program)
 {

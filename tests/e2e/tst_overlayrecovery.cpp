@@ -100,8 +100,6 @@ class TestOverlayRecovery : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-
     void callRefusedOnce_data();
     void callRefusedOnce();
 
@@ -111,12 +109,6 @@ private slots:
     void settingsFileEditedByHand_data();
     void settingsFileEditedByHand();
 };
-
-void TestOverlayRecovery::init()
-{
-    if (!VoltaroProcess::canMountFixtures())
-        QSKIP("needs root for a private mount namespace over /sys/class/power_supply");
-}
 
 void TestOverlayRecovery::callRefusedOnce_data()
 {

@@ -34,8 +34,6 @@ class TestProgram : public QObject
     Q_OBJECT
 
 private slots:
-    void init();
-
     void idleProgramShowsTheDashboardOnly();
     void lowBatteryShowsTheHudForItsDuration();
     void criticalBatteryKeepsTheHud();
@@ -47,12 +45,6 @@ private slots:
     void runtimeQuitEndsTheProgram();
     void terminationKeepsTheSettings();
 };
-
-void TestProgram::init()
-{
-    if (!VoltaroProcess::canMountFixtures())
-        QSKIP("needs root for a private mount namespace over /sys/class/power_supply");
-}
 
 void TestProgram::idleProgramShowsTheDashboardOnly()
 {

@@ -9,10 +9,14 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // A power-supply class folder in a temporary directory, laid out as the
-// kernel lays it out: each entry of class/power_supply is a symbolic link to
-// the device's own folder, which holds the attribute files.
+// kernel lays it out: each entry of sys/class/power_supply is a relative
+// symbolic link to the device's own folder under sys/devices, which holds the
+// attribute files. The directory is a umockdev test bed as it stands: a
+// program run with umockdev's preload library and UMOCKDEV_DIR set to
+// testbedDir() reads it as /sys, as a normal user.
 class PowerSupplyTree
 {
 public:
@@ -20,25 +24,26 @@ public:
 
     PowerSupplyTree()
     {
-        QDir(m_dir.path()).mkpath(QStringLiteral("class/power_supply"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("devices"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("sys/class/power_supply"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("sys/devices"));
     }
 
-    QString root() const { return m_dir.path() + QStringLiteral("/class/power_supply"); }
+    QString root() const { return m_dir.path() + QStringLiteral("/sys/class/power_supply"); }
+    QString testbedDir() const { return m_dir.path(); }
 
     // Attribute names may hold a folder ("device/uid").
     void addEntry(const QString &name, const Attributes &attributes)
     {
-        const QString device = m_dir.path() + QStringLiteral("/devices/") + name;
-        QVERIFY(QDir().mkpath(device));
-        QVERIFY(QFile::link(device, root() + QLatin1Char('/') + name));
+        QVERIFY(QDir().mkpath(devicePath(name)));
+        const QByteArray target = QFile::encodeName(QStringLiteral("../../devices/") + name);
+        QCOMPARE(::symlink(target.constData(), QFile::encodeName(root() + QLatin1Char('/') + name).constData()), 0);
         for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
             setAttribute(name, it.key(), it.value());
     }
 
     void setAttribute(const QString &name, const QString &attribute, const QByteArray &content)
     {
-        const QString path = m_dir.path() + QStringLiteral("/devices/") + name + QLatin1Char('/') + attribute;
+        const QString path = devicePath(name) + QLatin1Char('/') + attribute;
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         // Replaced whole, so a program reading the tree meanwhile never sees
         // a half-written value.
@@ -52,7 +57,7 @@ public:
 
     void removeAttribute(const QString &name, const QString &attribute)
     {
-        QFile::remove(m_dir.path() + QStringLiteral("/devices/") + name + QLatin1Char('/') + attribute);
+        QFile::remove(devicePath(name) + QLatin1Char('/') + attribute);
     }
 
     // An attribute that is no regular file: a FIFO (which blocks an ordinary
@@ -78,13 +83,13 @@ public:
 
     QString attributePath(const QString &name, const QString &attribute) const
     {
-        return m_dir.path() + QStringLiteral("/devices/") + name + QLatin1Char('/') + attribute;
+        return devicePath(name) + QLatin1Char('/') + attribute;
     }
 
     void removeEntry(const QString &name)
     {
         QVERIFY(QFile::remove(root() + QLatin1Char('/') + name));
-        QVERIFY(QDir(m_dir.path() + QStringLiteral("/devices/") + name).removeRecursively());
+        QVERIFY(QDir(devicePath(name)).removeRecursively());
     }
 
     // A battery that reports energy, in µWh, as most laptop batteries do.
@@ -124,5 +129,7 @@ public:
     }
 
 private:
+    QString devicePath(const QString &name) const { return m_dir.path() + QStringLiteral("/sys/devices/") + name; }
+
     QTemporaryDir m_dir;
 };

@@ -5,27 +5,33 @@
 #include <QProcess>
 #include <QStringList>
 
-#include <unistd.h>
-
 // The real program, started against a test's own simulated runtime. Its
-// batteries come from a fixture power-supply tree that is bind-mounted over
-// /sys/class/power_supply in a private mount namespace, so the program reads
-// them exactly as it reads a machine's own (it has no test switch).
+// batteries come from a fixture power-supply tree that umockdev's preload
+// library shows it as /sys, so the program reads them exactly as it reads a
+// machine's own (it has no test switch), as root or as a normal user.
 class VoltaroProcess
 {
 public:
+    // powerSupplyRoot is the fixture's sys/class/power_supply folder; the
+    // folder above its sys/ is the test bed.
     VoltaroProcess(const VrsimRuntime &server, const QString &powerSupplyRoot, const QStringList &arguments = {})
     {
-        m_process.setProcessEnvironment(server.environment());
+        QProcessEnvironment environment = server.environment();
+        const QString suffix = QStringLiteral("/sys/class/power_supply");
+        if (!powerSupplyRoot.endsWith(suffix))
+            qFatal("not a test bed's power-supply folder: %s", qPrintable(powerSupplyRoot));
+        environment.insert(QStringLiteral("UMOCKDEV_DIR"), powerSupplyRoot.chopped(suffix.size()));
+        // A sanitizer's runtime must come first among the preloaded libraries.
+        const QString preload = environment.value(QStringLiteral("LD_PRELOAD"));
+        environment.insert(QStringLiteral("LD_PRELOAD"),
+            preload.isEmpty() ? umockdevPreload() : preload + QLatin1Char(':') + umockdevPreload());
+        m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        const QString script = QStringLiteral("mount --bind \"$0\" /sys/class/power_supply && exec \"$@\"");
-        m_process.start(QStringLiteral("unshare"),
-            QStringList {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
-                QStringLiteral("sh"), QStringLiteral("-c"), script, powerSupplyRoot,
-                VrsimRuntime::binary(QStringLiteral("voltaro"))}
-                + arguments);
+        m_process.start(VrsimRuntime::binary(QStringLiteral("voltaro")), arguments);
         m_process.waitForStarted(5000);
     }
+
+    static QString umockdevPreload() { return QStringLiteral("libumockdev-preload.so.0"); }
 
     ~VoltaroProcess()
     {
@@ -34,9 +40,6 @@ public:
             m_process.waitForFinished(5000);
         }
     }
-
-    // A private mount namespace needs root (as CI has).
-    static bool canMountFixtures() { return ::geteuid() == 0; }
 
     QProcess &process() { return m_process; }
     bool isRunning() const { return m_process.state() == QProcess::Running; }

@@ -2,6 +2,7 @@
 
 #include "battery/linux/PowerSupplyPass.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -39,30 +40,47 @@ BatteryReport LinuxAggregateBattery::report()
     BatteryReport aggregate;
     int64_t full = 0;
     int64_t remaining = 0;
-    bool capacitiesKnown = true;
+    int64_t shares = 0;
+    int64_t count = 0;
+    bool levelsKnown = true;
+    bool allSized = true;
 
     std::shared_ptr<PowerSupplyPass> pass = m_pass.lock();
     if (!pass)
         pass = std::make_shared<PowerSupplyPass>(m_root);
     for (const QString &name : pass->names()) {
-        const BatteryReport battery = pass->report(name);
-        if (battery.status == BatteryStatus::NotPresent)
+        const PowerSupplyReading battery = pass->reading(name);
+        const BatteryReport &report = battery.report;
+        if (report.status == BatteryStatus::NotPresent)
             continue;
-        if (rank(battery.status) > rank(aggregate.status))
-            aggregate.status = battery.status;
-        // One battery of unknown size makes the share of the others meaningless.
-        if (!battery.fullChargeCapacityInMilliwattHours || !battery.remainingCapacityInMilliwattHours) {
-            capacitiesKnown = false;
+        if (rank(report.status) > rank(aggregate.status))
+            aggregate.status = report.status;
+        // A battery whose level nobody knows might be the empty one: the
+        // whole is unknown then, as that battery is.
+        if (!report.fullChargeCapacityInMilliwattHours || !report.remainingCapacityInMilliwattHours) {
+            levelsKnown = false;
             continue;
         }
-        full += *battery.fullChargeCapacityInMilliwattHours;
-        remaining += *battery.remainingCapacityInMilliwattHours;
+        const int64_t batteryFull = *report.fullChargeCapacityInMilliwattHours;
+        const int64_t batteryRemaining = *report.remainingCapacityInMilliwattHours;
+        full += batteryFull;
+        remaining += batteryRemaining;
+        allSized = allSized && battery.hasEnergySize;
+        ++count;
+        if (batteryFull > 0)
+            shares += std::clamp<int64_t>(batteryRemaining * shareScale / batteryFull, 0, shareScale);
     }
 
+    if (aggregate.status == BatteryStatus::NotPresent || !levelsKnown)
+        return aggregate;
+    if (!allSized) {
+        full = count * shareScale;
+        remaining = shares;
+    }
     // Each term fits 32 bits, so the 64-bit sums cannot overflow for any
     // plausible count of batteries; only the result must fit again.
     const int64_t limit = std::numeric_limits<int32_t>::max();
-    if (aggregate.status != BatteryStatus::NotPresent && capacitiesKnown && full <= limit && remaining <= limit) {
+    if (full <= limit && remaining <= limit) {
         aggregate.fullChargeCapacityInMilliwattHours = static_cast<int32_t>(full);
         aggregate.remainingCapacityInMilliwattHours = static_cast<int32_t>(remaining);
     }

@@ -1,12 +1,11 @@
 #include "battery/linux/LinuxBattery.h"
 
+#include "battery/linux/PowerSupplyEntry.h"
 #include "battery/linux/PowerSupplyPass.h"
 #include "battery/linux/SysfsAttribute.h"
 
 #include <QFile>
 
-#include <algorithm>
-#include <dirent.h>
 #include <limits>
 
 namespace {
@@ -24,6 +23,12 @@ std::optional<int32_t> toInt32(int64_t value)
     if (value > std::numeric_limits<int32_t>::max())
         return std::nullopt;
     return static_cast<int32_t>(value);
+}
+
+// Micro-units (µWh, µAh) in the thousandfold unit the report carries.
+std::optional<int32_t> fromMicro(std::optional<int64_t> value)
+{
+    return value ? toInt32(*value / 1000) : std::nullopt;
 }
 
 } // namespace
@@ -46,64 +51,54 @@ std::string LinuxBattery::deviceId()
 BatteryReport LinuxBattery::report()
 {
     if (const std::shared_ptr<PowerSupplyPass> pass = m_pass.lock())
-        return pass->report(m_name);
+        return pass->reading(m_name).report;
+    return read().report;
+}
 
-    BatteryReport report;
-    report.status = readStatus();
-    if (report.status == BatteryStatus::NotPresent)
-        return report;
+PowerSupplyReading LinuxBattery::read() const
+{
+    PowerSupplyReading reading;
+    reading.report.status = readStatus();
+    if (reading.report.status == BatteryStatus::NotPresent)
+        return reading;
 
-    // Drivers report either energy (µWh) or charge (µAh); never mix the two
-    // for one battery, or the two capacities would rest on different voltages.
-    // An energy_full that is there but cannot be read still decides the units.
+    // Drivers report energy (µWh) or charge (µAh); never mix the two for one
+    // battery, or the two figures would rest on different voltages. An
+    // energy_full that is there but cannot be read still decides the units.
+    std::optional<Level> level;
     const std::optional<QByteArray> energyFull = readAttribute("energy_full");
-    if (!energyFull && !sysfsEntryExists(attributePath("energy_full"))) {
-        report.fullChargeCapacityInMilliwattHours = fromChargeUnits("charge_full");
-        if (report.fullChargeCapacityInMilliwattHours)
-            report.remainingCapacityInMilliwattHours = fromChargeUnits("charge_now");
-        return report;
-    }
+    if (energyFull || sysfsEntryExists(attributePath("energy_full")))
+        level = energyFull ? energyLevel(*energyFull) : std::nullopt;
+    else
+        level = chargeLevel();
+    // The driver's own percentage, for batteries that give nothing else (many
+    // do) or whose figures make no sense.
+    if (!level)
+        level = percentLevel();
+    if (!level)
+        return reading;
 
-    const std::optional<int64_t> fullMicrowattHours = energyFull ? parseSysfsCount(*energyFull) : std::nullopt;
-    report.fullChargeCapacityInMilliwattHours = fullMicrowattHours ? toInt32(*fullMicrowattHours / 1000) : std::nullopt;
-    if (report.fullChargeCapacityInMilliwattHours) {
-        const std::optional<int64_t> remainingMicrowattHours = readCount("energy_now");
-        report.remainingCapacityInMilliwattHours
-            = remainingMicrowattHours ? toInt32(*remainingMicrowattHours / 1000) : std::nullopt;
-    }
-    return report;
+    reading.report.fullChargeCapacityInMilliwattHours = level->full;
+    reading.report.remainingCapacityInMilliwattHours = level->remaining;
+    reading.hasEnergySize = level->isEnergy;
+    return reading;
 }
 
 QStringList LinuxBattery::entryNames(const QString &root)
 {
-    // The class folder holds symbolic links to the devices. Whatever is no
-    // folder, a dangling link among them, has no type to read and drops out.
     QStringList names;
-    const QByteArray nativeRoot = QFile::encodeName(root);
-    DIR *folder = ::opendir(nativeRoot.constData());
-    if (!folder)
-        return names;
-    while (const dirent *entry = ::readdir(folder)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        if (isBatteryType(nativeRoot + '/' + entry->d_name + "/type"))
-            names.append(QFile::decodeName(entry->d_name));
+    for (const PowerSupplyEntry &entry : surveyPowerSupplies(root)) {
+        if (entry.kind == PowerSupplyKind::SystemBattery)
+            names.append(entry.name);
     }
-    ::closedir(folder);
-    std::sort(names.begin(), names.end());
     return names;
 }
 
 bool LinuxBattery::isBatteryEntry(const QString &root, const QString &name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')))
-        return false;
-    return isBatteryType(QFile::encodeName(root + QLatin1Char('/') + name) + "/type");
-}
-
-bool LinuxBattery::isBatteryType(const QByteArray &typePath)
-{
-    return readSysfsAttribute(typePath) == QByteArray("Battery");
+    return isPlainEntryName(name)
+        && classifyPowerSupply(QFile::encodeName(root + QLatin1Char('/') + name)).kind
+        == PowerSupplyKind::SystemBattery;
 }
 
 QByteArray LinuxBattery::attributePath(const char *attribute) const
@@ -140,20 +135,59 @@ BatteryStatus LinuxBattery::readStatus() const
     return BatteryStatus::NotPresent;
 }
 
-std::optional<int32_t> LinuxBattery::fromChargeUnits(const char *chargeAttribute) const
+std::optional<LinuxBattery::Level> LinuxBattery::energyLevel(const QByteArray &energyFull) const
 {
-    const std::optional<int64_t> microampHours = readCount(chargeAttribute);
-    if (!microampHours)
+    const std::optional<int32_t> full = fromMicro(parseSysfsCount(energyFull));
+    const std::optional<int32_t> remaining = full ? fromMicro(readCount("energy_now")) : std::nullopt;
+    if (!remaining)
         return std::nullopt;
-    // The design voltage turns charge into energy, as the kernel's own
-    // conversions do; with no voltage there is no energy to report.
-    const std::optional<int64_t> microvolts = readCount("voltage_min_design");
-    if (!microvolts || *microvolts == 0)
+    return Level {*full, *remaining, true};
+}
+
+std::optional<LinuxBattery::Level> LinuxBattery::chargeLevel() const
+{
+    const std::optional<int64_t> fullMicroampHours = readCount("charge_full");
+    const std::optional<int64_t> nowMicroampHours = fullMicroampHours ? readCount("charge_now") : std::nullopt;
+    if (!nowMicroampHours)
         return std::nullopt;
 
+    // The battery's own share needs no voltage, the units cancel; only the
+    // aggregate needs energies to add. The design voltage converts as the
+    // kernel's own conversions do; a driver without it often has the maximum
+    // design voltage, and failing both the present voltage still gives a
+    // sound weight, if one that drifts with the load.
+    int64_t microvolts = 0;
+    for (const char *voltage : {"voltage_min_design", "voltage_max_design", "voltage_now"}) {
+        microvolts = readCount(voltage).value_or(0);
+        if (microvolts > 0)
+            break;
+    }
+    if (microvolts == 0) {
+        const std::optional<int32_t> full = fromMicro(fullMicroampHours);
+        const std::optional<int32_t> remaining = fromMicro(nowMicroampHours);
+        if (!full || !remaining)
+            return std::nullopt;
+        return Level {*full, *remaining, false};
+    }
+
     // µAh × µV is 10^-12 Wh; a product beyond 64 bits is far beyond 32 bits of mWh.
-    int64_t picowattHours = 0;
-    if (__builtin_mul_overflow(*microampHours, *microvolts, &picowattHours))
+    int64_t fullPicowattHours = 0;
+    int64_t nowPicowattHours = 0;
+    if (__builtin_mul_overflow(*fullMicroampHours, microvolts, &fullPicowattHours)
+        || __builtin_mul_overflow(*nowMicroampHours, microvolts, &nowPicowattHours))
         return std::nullopt;
-    return toInt32(picowattHours / 1000000000);
+    const std::optional<int32_t> full = toInt32(fullPicowattHours / 1000000000);
+    const std::optional<int32_t> remaining = toInt32(nowPicowattHours / 1000000000);
+    if (!full || !remaining)
+        return std::nullopt;
+    return Level {*full, *remaining, true};
+}
+
+std::optional<LinuxBattery::Level> LinuxBattery::percentLevel() const
+{
+    const std::optional<int64_t> percent = readCount("capacity");
+    if (!percent)
+        return std::nullopt;
+    // Above 100 reads as full, as energy_now above energy_full does.
+    return Level {100, static_cast<int32_t>(std::min<int64_t>(*percent, 100)), false};
 }

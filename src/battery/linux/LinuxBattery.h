@@ -10,6 +10,16 @@
 
 class PowerSupplyPass;
 
+// One read of a battery entry: its report, and whether its capacities are
+// energies, which add up with other batteries' in the aggregate. A level in
+// charge units with no voltage to convert it, or in percent only, gives the
+// battery's own share but no size to weigh it by.
+struct PowerSupplyReading
+{
+    BatteryReport report;
+    bool hasEnergySize = false;
+};
+
 // One battery entry of the kernel's power-supply class, read afresh on every
 // call: a battery can be unplugged between two reports. While the reading pass
 // that found it lasts, it reports what that pass read of it.
@@ -25,18 +35,30 @@ public:
     std::string deviceId() override;
     BatteryReport report() override;
 
-    // The entries under root whose type is Battery, in name order.
+    // The entry as it is now, whatever a pass read.
+    PowerSupplyReading read() const;
+
+    // The system's batteries under root, in name order: peripherals (scope
+    // Device) and every other type of supply are left out.
     static QStringList entryNames(const QString &root);
     static bool isBatteryEntry(const QString &root, const QString &name);
 
 private:
-    static bool isBatteryType(const QByteArray &typePath);
+    // A level in one unit that both figures share.
+    struct Level
+    {
+        int32_t full = 0;
+        int32_t remaining = 0;
+        bool isEnergy = false;
+    };
 
     QByteArray attributePath(const char *attribute) const;
     std::optional<QByteArray> readAttribute(const char *attribute) const;
     std::optional<int64_t> readCount(const char *attribute) const;
     BatteryStatus readStatus() const;
-    std::optional<int32_t> fromChargeUnits(const char *chargeAttribute) const;
+    std::optional<Level> energyLevel(const QByteArray &energyFull) const;
+    std::optional<Level> chargeLevel() const;
+    std::optional<Level> percentLevel() const;
 
     QString m_name;
     // Only while the pass lasts; afterwards the battery reads afresh.

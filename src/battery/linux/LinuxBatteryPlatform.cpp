@@ -2,6 +2,7 @@
 
 #include "battery/linux/LinuxAggregateBattery.h"
 #include "battery/linux/LinuxBattery.h"
+#include "battery/linux/PowerSupplyEntry.h"
 #include "battery/linux/PowerSupplyPass.h"
 
 #include <QFile>
@@ -27,6 +28,12 @@ public:
 private:
     std::shared_ptr<PowerSupplyPass> m_pass;
 };
+
+// The types through which the machine is charged, as the kernel names them.
+bool isChargerType(const QByteArray &type)
+{
+    return type == "Mains" || type == "USB" || type.startsWith("USB_") || type == "Wireless" || type == "BrickID";
+}
 
 } // namespace
 
@@ -62,6 +69,30 @@ std::unique_ptr<IPlatformBattery> LinuxBatteryPlatform::batteryFromId(const std:
     if (!LinuxBattery::isBatteryEntry(m_root, name))
         return nullptr;
     return std::make_unique<LinuxBattery>(m_root, name);
+}
+
+std::vector<SkippedDevice> LinuxBatteryPlatform::skippedDevices()
+{
+    std::vector<SkippedDevice> skipped;
+    for (const PowerSupplyEntry &entry : surveyPowerSupplies(m_root)) {
+        std::string reason;
+        switch (entry.kind) {
+        case PowerSupplyKind::SystemBattery:
+            continue;
+        case PowerSupplyKind::Peripheral:
+            reason = "a peripheral's battery (scope Device)";
+            break;
+        case PowerSupplyKind::OtherSupply:
+            reason = (isChargerType(entry.type) ? "a charger (type " : "not a battery (type ")
+                + entry.type.toStdString() + ")";
+            break;
+        case PowerSupplyKind::Unreadable:
+            reason = "no type to read";
+            break;
+        }
+        skipped.push_back({QFile::encodeName(entry.name).toStdString(), std::move(reason)});
+    }
+    return skipped;
 }
 
 std::shared_ptr<IBatteryPlatform> createDefaultBatteryPlatform()

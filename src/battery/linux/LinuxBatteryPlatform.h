@@ -27,6 +27,8 @@ public:
     std::unique_ptr<IPlatformBattery> aggregateBattery() override;
     // Null when the entry has gone or is not a battery.
     std::unique_ptr<IPlatformBattery> batteryFromId(const std::string &deviceId) override;
+    // Peripherals' batteries and every supply that is no battery.
+    std::vector<SkippedDevice> skippedDevices() override;
 
 private:
     QString m_root;

@@ -1,18 +1,16 @@
 #include "battery/linux/PowerSupplyPass.h"
 
-#include "battery/linux/LinuxBattery.h"
-
 PowerSupplyPass::PowerSupplyPass(QString root)
     : m_root(std::move(root))
     , m_names(LinuxBattery::entryNames(m_root))
 { }
 
-BatteryReport PowerSupplyPass::report(const QString &name)
+PowerSupplyReading PowerSupplyPass::reading(const QString &name)
 {
-    const auto known = m_reports.constFind(name);
-    if (known != m_reports.constEnd())
+    const auto known = m_readings.constFind(name);
+    if (known != m_readings.constEnd())
         return *known;
-    const BatteryReport fresh = LinuxBattery(m_root, name).report();
-    m_reports.insert(name, fresh);
+    const PowerSupplyReading fresh = LinuxBattery(m_root, name).read();
+    m_readings.insert(name, fresh);
     return fresh;
 }
