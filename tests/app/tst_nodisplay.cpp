@@ -1,3 +1,5 @@
+#include "support/UmockdevMachine.h"
+#include "support/VoltaroProcess.h"
 #include "support/VrsimRuntime.h"
 
 #include <QJsonArray>
@@ -20,11 +22,13 @@ private slots:
     void installAndUninstall();
     void normalRun_data() { environments(); }
     void normalRun();
+    void batteryListing_data() { environments(); }
+    void batteryListing();
 
 private:
     void environments();
-    static VrsimRuntime::Result voltaro(
-        const VrsimRuntime &server, const QStringList &arguments, const DisplayVariables &display);
+    static VrsimRuntime::Result voltaro(const VrsimRuntime &server, const QStringList &arguments,
+        const DisplayVariables &display, const QString &powerSupplyRoot = QString());
     static QJsonObject app(const VrsimRuntime &server);
 
     QString m_deadDisplay;
@@ -59,10 +63,12 @@ void TestNoDisplay::environments()
         << row(m_deadDisplay, m_dir.filePath(QStringLiteral("wayland-gone")), QStringLiteral("wayland;xcb"));
 }
 
-VrsimRuntime::Result TestNoDisplay::voltaro(
-    const VrsimRuntime &server, const QStringList &arguments, const DisplayVariables &display)
+VrsimRuntime::Result TestNoDisplay::voltaro(const VrsimRuntime &server, const QStringList &arguments,
+    const DisplayVariables &display, const QString &powerSupplyRoot)
 {
     QProcessEnvironment env = server.environment();
+    if (!powerSupplyRoot.isEmpty())
+        env = VoltaroProcess::withBatteries(env, powerSupplyRoot);
     for (auto it = display.cbegin(); it != display.cend(); ++it) {
         if (it.value().isEmpty())
             env.remove(it.key());
@@ -114,6 +120,26 @@ void TestNoDisplay::normalRun()
     QVERIFY2(!result.output().contains(QLatin1String("platform plugin")), qPrintable(result.output()));
     // It ends before it connects: the runtime never saw it.
     QVERIFY(server.status().value(QStringLiteral("overlays")).toArray().isEmpty());
+}
+
+// What a user who wonders about the alert runs first: it needs neither a
+// display nor a runtime.
+void TestNoDisplay::batteryListing()
+{
+    QFETCH(DisplayVariables, display);
+
+    const UmockdevMachine machine(UmockdevMachine::fixture(QStringLiteral("vr-pc-with-peripherals")));
+    QVERIFY2(machine.isValid(), qPrintable(machine.error()));
+    VrsimRuntime server; // its folders only: no runtime runs
+
+    const auto result = voltaro(server, {QStringLiteral("--batteries")}, display, machine.root());
+    QVERIFY2(result.finished, qPrintable(result.output()));
+    QCOMPARE(result.exitCode, 0);
+    for (const QString &line :
+        {QStringLiteral("\n  BAT1  left      70 %   discharging  "), QStringLiteral("\nAggregate: 80 %, discharging\n"),
+            QStringLiteral("\n  hidpp_battery_0: a peripheral's battery (scope Device)\n")})
+        QVERIFY2(result.output().contains(line), qPrintable(result.output()));
+    QVERIFY2(!result.output().contains(QLatin1String("Cannot open a display")), qPrintable(result.output()));
 }
 
 QTEST_GUILESS_MAIN(TestNoDisplay)

@@ -516,6 +516,7 @@ void TestLinuxBatteryPlatform::realMachines_data()
     QTest::newRow("dual-battery laptop") << "laptop-dual-battery" << FakeBatteryModel::levels(40, 0, 70, 47);
     QTest::newRow("tablet with a fuel gauge") << "tablet-fuel-gauge" << FakeBatteryModel::levels(0, 0, 0, 64);
     QTest::newRow("VR PC") << "vr-pc" << FakeBatteryModel::levels(70, 90, 80, 80);
+    QTest::newRow("VR PC, packs reporting charge") << "vr-pc-charge-packs" << FakeBatteryModel::levels(30, 90, 80, 66);
     QTest::newRow("VR PC with peripherals") << "vr-pc-with-peripherals" << FakeBatteryModel::levels(70, 90, 80, 80);
 }
 

@@ -6,7 +6,8 @@
 
 std::unique_ptr<VoltaroProcess> ProgramSession::launchProgram() const
 {
-    auto started = std::make_unique<VoltaroProcess>(runtime, machine.tree.root());
+    auto started = std::make_unique<VoltaroProcess>(
+        runtime, m_powerSupplyRoot.isEmpty() ? machine.tree.root() : m_powerSupplyRoot);
     const QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired() && started->isRunning()) {
         const QJsonObject status = runtime.status();

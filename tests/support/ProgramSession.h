@@ -18,6 +18,12 @@ public:
     ProgramSession(int center, int left, int right)
         : machine(center, left, right)
     { }
+    // The batteries of another machine: the fixture tree at powerSupplyRoot
+    // (the test keeps it for the session's life).
+    explicit ProgramSession(QString powerSupplyRoot)
+        : machine(0, 0, 0)
+        , m_powerSupplyRoot(std::move(powerSupplyRoot))
+    { }
 
     // The runtime, then the program, until both of its overlays exist.
     bool start() { return runtime.start() && startProgram(); }
@@ -48,6 +54,9 @@ public:
     VrsimRuntime runtime;
     BatteryMachine machine;
     std::unique_ptr<VoltaroProcess> program;
+
+private:
+    QString m_powerSupplyRoot;
 };
 
 // What is wrong with the HUD's picture for a battery at `percent` below the

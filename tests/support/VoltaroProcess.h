@@ -16,22 +16,26 @@ public:
     // folder above its sys/ is the test bed.
     VoltaroProcess(const VrsimRuntime &server, const QString &powerSupplyRoot, const QStringList &arguments = {})
     {
-        QProcessEnvironment environment = server.environment();
+        m_process.setProcessEnvironment(withBatteries(server.environment(), powerSupplyRoot));
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(VrsimRuntime::binary(QStringLiteral("voltaro")), arguments);
+        m_process.waitForStarted(5000);
+    }
+
+    // `environment` for a program that reads the fixture at powerSupplyRoot as /sys.
+    static QProcessEnvironment withBatteries(QProcessEnvironment environment, const QString &powerSupplyRoot)
+    {
         const QString suffix = QStringLiteral("/sys/class/power_supply");
         if (!powerSupplyRoot.endsWith(suffix))
             qFatal("not a test bed's power-supply folder: %s", qPrintable(powerSupplyRoot));
         environment.insert(QStringLiteral("UMOCKDEV_DIR"), powerSupplyRoot.chopped(suffix.size()));
         // A sanitizer's runtime must come first among the preloaded libraries.
         const QString preload = environment.value(QStringLiteral("LD_PRELOAD"));
-        environment.insert(QStringLiteral("LD_PRELOAD"),
-            preload.isEmpty() ? umockdevPreload() : preload + QLatin1Char(':') + umockdevPreload());
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(VrsimRuntime::binary(QStringLiteral("voltaro")), arguments);
-        m_process.waitForStarted(5000);
+        const QString umockdev = QStringLiteral("libumockdev-preload.so.0");
+        environment.insert(
+            QStringLiteral("LD_PRELOAD"), preload.isEmpty() ? umockdev : preload + QLatin1Char(':') + umockdev);
+        return environment;
     }
-
-    static QString umockdevPreload() { return QStringLiteral("libumockdev-preload.so.0"); }
 
     ~VoltaroProcess()
     {
