@@ -23,7 +23,11 @@ UmockdevMachine::~UmockdevMachine()
 
 QString UmockdevMachine::testbedDir() const
 {
-    return QFile::decodeName(umockdev_testbed_get_root_dir(m_testbed));
+    // The library hands over a copy of its own.
+    gchar *dir = umockdev_testbed_get_root_dir(m_testbed);
+    const QString path = QFile::decodeName(dir);
+    g_free(dir);
+    return path;
 }
 
 QString UmockdevMachine::fixture(const QString &name)
