@@ -165,7 +165,11 @@ void TestFaults::quitIsAcknowledged()
     QCOMPARE(session.runtime.run({QStringLiteral("quit")}).exitCode, 0);
     QVERIFY(session.program->waitForExit(15000));
     QCOMPARE(session.program->exitCode(), 0);
-    QTRY_COMPARE(session.runtime.status().value(QStringLiteral("quitAcknowledgedBy")).toArray(), (QJsonArray {pid}));
+    // The runtime ends after its applications and says who acknowledged.
+    QVERIFY(session.runtime.server()->waitForFinished(20000));
+    const QString said = session.runtime.serverOutput();
+    QVERIFY2(
+        said.contains(QStringLiteral("every application has gone; acknowledged by: %1").arg(pid)), qPrintable(said));
 }
 
 void TestFaults::batteryFilesThatAreNoFiles_data()

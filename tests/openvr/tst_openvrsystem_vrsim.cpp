@@ -66,7 +66,13 @@ void TestOpenVRSystemVrsim::runtimeQuitDisconnectsAndEndsTheEventLoop()
     QVERIFY(runEventLoopUntilQuit(5000));
     QVERIFY(!system.isInitialized());
     QVERIFY(vr::VROverlay() == nullptr);
-    QTRY_COMPARE(m_server->status().value(QStringLiteral("clients")).toArray().size(), 0);
+    // Acknowledged and gone, the program lets the runtime end at once rather than after its grace.
+    QVERIFY(m_server->server()->waitForFinished(20000));
+    const QString said = m_server->serverOutput();
+    QVERIFY2(
+        said.contains(
+            QStringLiteral("every application has gone; acknowledged by: %1").arg(QCoreApplication::applicationPid())),
+        qPrintable(said));
 
     // Not connected now: nothing to remove.
     MessageCatcher log;

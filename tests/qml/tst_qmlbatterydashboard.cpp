@@ -20,6 +20,7 @@ class TestQmlBatteryDashboard
 private slots:
     void initTestCase();
     void init();
+    void cleanupTestCase();
 
     void windowModel();
     void metaObjectOrder_data();
@@ -49,6 +50,14 @@ void TestQmlBatteryDashboard::initTestCase()
 {
     m_settings = std::make_unique<IsolatedSettings>();
     QVERIFY(m_settings->isValid());
+}
+
+// The window lives in the fixture, a base class, and so would outlive the settings' folder and
+// write its store into it again as it goes: it goes first.
+void TestQmlBatteryDashboard::cleanupTestCase()
+{
+    closeWindow();
+    m_settings.reset();
 }
 
 void TestQmlBatteryDashboard::init()

@@ -107,10 +107,11 @@ bool VrsimRuntime::restart(const QStringList &extraArguments)
 
 bool VrsimRuntime::launch(const QStringList &arguments, const QProcessEnvironment &environment)
 {
+    m_serverOutput.clear();
     m_server = std::make_unique<QProcess>();
     m_server->setProcessEnvironment(environment);
-    // The runtime's warnings belong in the test's log.
-    m_server->setProcessChannelMode(QProcess::ForwardedChannels);
+    // The runtime's warnings belong in the test's log; what it says on stdout is for the test.
+    m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_server->start(binary(QStringLiteral("vrsim")),
         QStringList {QStringLiteral("serve"), QStringLiteral("--state"), stateDir()} + arguments);
     if (!m_server->waitForStarted(10000))
@@ -126,6 +127,15 @@ bool VrsimRuntime::launch(const QStringList &arguments, const QProcessEnvironmen
         QThread::msleep(10);
     }
     return false;
+}
+
+QString VrsimRuntime::serverOutput() const
+{
+    if (!m_server)
+        return QString();
+    m_server->waitForReadyRead(0);
+    m_serverOutput += QString::fromUtf8(m_server->readAllStandardOutput());
+    return m_serverOutput;
 }
 
 bool VrsimRuntime::stop()

@@ -68,6 +68,8 @@ public:
     // Ends the runtime at once, as a crash does: no quit, no goodbye.
     void kill();
     QProcess *server() const { return m_server.get(); }
+    // What `vrsim serve` wrote on stdout so far (its warnings go to the test's log instead).
+    QString serverOutput() const;
     qint64 pid() const { return m_server ? m_server->processId() : 0; }
 
     // A command of the control CLI against this runtime.
@@ -93,6 +95,7 @@ private:
     QTemporaryDir m_dir;
     Socket m_socket;
     std::unique_ptr<QProcess> m_server;
+    mutable QString m_serverOutput;
 };
 
 // JSON in failure messages, compact.

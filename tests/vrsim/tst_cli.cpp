@@ -2,6 +2,7 @@
 
 #include <openvr.h>
 
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <unistd.h>
@@ -18,6 +19,7 @@ private slots:
     void refusedCommands_data();
     void refusedCommands();
     void noRuntimeRunning();
+    void versionAndUsageNeedNoRuntime();
     void secondRuntimeIsRefused();
     void otherUsersAreTurnedAway();
     void snapshotTimesOutWithoutSubmits();
@@ -84,6 +86,20 @@ void TestCli::noRuntimeRunning()
     VrsimRuntime nobody;
     for (const QStringList &arguments : {QStringList {"status"}, QStringList {"stop"}, QStringList {"quit"}})
         verifyFailure(nobody.run(arguments), 1);
+}
+
+void TestCli::versionAndUsageNeedNoRuntime()
+{
+    VrsimRuntime nobody;
+    const VrsimRuntime::Result version = nobody.run({QStringLiteral("--version")});
+    QCOMPARE(version.exitCode, 0);
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^vrsim \\d+(\\.\\d+)+\n$")).match(QString::fromUtf8(version.out)).hasMatch(),
+        version.out.constData());
+    QVERIFY(version.err.isEmpty());
+    const VrsimRuntime::Result usage = nobody.run({QStringLiteral("--help")});
+    QCOMPARE(usage.exitCode, 0);
+    QVERIFY2(usage.out.contains("--version") && usage.out.contains("  quit\n"), usage.out.constData());
 }
 
 void TestCli::secondRuntimeIsRefused()

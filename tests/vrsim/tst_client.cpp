@@ -87,7 +87,8 @@ private slots:
     void noHmdGivesHmdNotFound();
     void interfacesFollowTheInitToken();
     void displayTiming();
-    void quitReachesTheApplication();
+    void quitReachesTheApplicationsAndEndsTheRuntime_data();
+    void quitReachesTheApplicationsAndEndsTheRuntime();
     void deadRuntimeAnswersAtOnce_data();
     void deadRuntimeAnswersAtOnce();
     void reconnectsToARestartedRuntime();
@@ -201,21 +202,49 @@ void TestClient::displayTiming()
     QVERIFY(sinceVsync >= 0.0f && sinceVsync < 1.0f / 120.0f);
 }
 
-void TestClient::quitReachesTheApplication()
+void TestClient::quitReachesTheApplicationsAndEndsTheRuntime_data()
 {
+    QTest::addColumn<bool>("acknowledge");
+    QTest::addColumn<bool>("disconnect");
+    QTest::addColumn<QString>("said");
+
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    QTest::newRow("acknowledged and gone") << true << true << "every application has gone; acknowledged by: " + self;
+    QTest::newRow("gone without acknowledging") << false << true << "every application has gone; acknowledged by: none";
+    QTest::newRow("acknowledged but still there")
+        << true << false << "1 application(s) still connected; acknowledged by: " + self;
+    QTest::newRow("deaf to it") << false << false << "1 application(s) still connected; acknowledged by: none";
+}
+
+void TestClient::quitReachesTheApplicationsAndEndsTheRuntime()
+{
+    QFETCH(bool, acknowledge);
+    QFETCH(bool, disconnect);
+    QFETCH(QString, said);
+
+    // A runtime of its own: this one ends.
+    VrsimRuntime runtime;
+    QVERIFY(runtime.start());
+    runtime.useInThisProcess();
     vr::EVRInitError error;
     QVERIFY(vr::VR_Init(&error, vr::VRApplication_Overlay));
-    QCOMPARE(m_runtime.run({QStringLiteral("quit")}).exitCode, 0);
-    // `vrsim quit` returns once the application has the event.
+    QCOMPARE(runtime.run({QStringLiteral("quit")}).exitCode, 0);
+    // `vrsim quit` returns once the application has the event, and the runtime waits for it.
     QCOMPARE(systemEvents(), QVector<EventRecord>({EventRecord {vr::VREvent_Quit}}));
-    QVERIFY(m_runtime.status().value(QStringLiteral("clients")).toArray().size() == 1);
-    QVERIFY(m_runtime.status().value(QStringLiteral("quitAcknowledgedBy")).toArray().isEmpty());
+    const QJsonObject status = runtime.status();
+    QCOMPARE(status.value(QStringLiteral("clients")).toArray().size(), 1);
+    QVERIFY(status.value(QStringLiteral("quitAcknowledgedBy")).toArray().isEmpty());
 
-    // The runtime keeps the acknowledgement past the disconnect that follows it.
-    vr::VRSystem()->AcknowledgeQuit_Exiting();
-    vr::VR_Shutdown();
-    const QJsonArray self {QCoreApplication::applicationPid()};
-    QTRY_COMPARE(m_runtime.status().value(QStringLiteral("quitAcknowledgedBy")).toArray(), self);
+    if (acknowledge)
+        vr::VRSystem()->AcknowledgeQuit_Exiting();
+    if (disconnect)
+        vr::VR_Shutdown();
+    // Gone, it ends at once; still there, after a few seconds (5).
+    QVERIFY(runtime.server()->waitForFinished(20000));
+    QCOMPARE(runtime.server()->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(runtime.server()->exitCode(), 0);
+    const QString output = runtime.serverOutput();
+    QVERIFY2(output.contains(said), qPrintable(output));
 }
 
 void TestClient::deadRuntimeAnswersAtOnce_data()

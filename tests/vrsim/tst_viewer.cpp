@@ -86,6 +86,7 @@ private slots:
     void refusedInputReachesNobody();
     void framesAreWantedOnlyWhileShown_data();
     void framesAreWantedOnlyWhileShown();
+    void stillPanelIsReadBackOnlyAfterASubmit();
 
 private:
     QProcessEnvironment clientEnvironment() const;
@@ -403,6 +404,30 @@ void TestViewer::framesAreWantedOnlyWhileShown()
     m_window->showNormal();
     const int resumedFrom = framesOf(frames, QStringLiteral("first"));
     QTRY_VERIFY(framesOf(frames, QStringLiteral("first")) >= resumedFrom + 3);
+}
+
+void TestViewer::stillPanelIsReadBackOnlyAfterASubmit()
+{
+    PanelClient client(clientEnvironment());
+    QVERIFY(client.start(QStringLiteral("panel"), QSize(40, 20)));
+    QSignalSpy frames(&m_server->runtime(), &Runtime::frameArrived);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTRY_VERIFY(frames.count() >= 3);
+
+    // The request out when the submits stop may still be answered by the last of them.
+    QVERIFY(client.command(QStringLiteral("pause")));
+    QTest::qWait(300);
+    const int still = frames.count();
+    // The application goes on ticking and the viewer on looking: nothing is read back.
+    QTest::qWait(1000);
+    QCOMPARE(frames.count(), still);
+
+    QVERIFY(client.command(QStringLiteral("submit")));
+    QTRY_COMPARE(frames.count(), still + 1);
+    QTest::qWait(300);
+    QCOMPARE(frames.count(), still + 1);
+    QCOMPARE(m_window->frameView()->frame().size(), QSize(40, 20));
 }
 
 QTEST_MAIN(TestViewer)

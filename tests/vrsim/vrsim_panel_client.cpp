@@ -5,8 +5,9 @@
 // head-locked, it also moves a little relative to the headset on every tick, as the HUD does
 // while it glides into place. It says
 // "ready" once set up and prints every mouse event of the overlay as a line: "move X Y",
-// "down B", "up B". Lines on stdin: "hide", "show", "mouse", "no-mouse" (the input method), each
-// answered with "ok" once the call is made. Ends when stdin closes.
+// "down B", "up B". Lines on stdin: "hide", "show", "mouse", "no-mouse" (the input method),
+// "pause" (no more submits, the ticks go on as a program's whose picture stands still), "submit"
+// (one submit), each answered with "ok" once the call is made. Ends when stdin closes.
 #include "GlTestContext.h"
 #include "PanelPicture.h"
 
@@ -77,12 +78,14 @@ int main(int argc, char *argv[])
     QTimer tick;
     vr::HmdMatrix34_t inFront {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, -0.3f}}};
     int ticks = 0;
+    bool submitting = true;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         if (headLocked) {
             inFront.m[2][3] = -0.3f - 0.001f * float(++ticks % 10);
             overlays->SetOverlayTransformTrackedDeviceRelative(handle, vr::k_unTrackedDeviceIndex_Hmd, &inFront);
         }
-        overlays->SetOverlayTexture(handle, &submitted);
+        if (submitting)
+            overlays->SetOverlayTexture(handle, &submitted);
         vr::VREvent_t event {};
         while (overlays->PollNextOverlayEvent(handle, &event, sizeof event)) {
             if (event.eventType == vr::VREvent_MouseMove)
@@ -117,6 +120,10 @@ int main(int argc, char *argv[])
                 overlays->SetOverlayInputMethod(handle, vr::VROverlayInputMethod_Mouse);
             else if (line == "no-mouse")
                 overlays->SetOverlayInputMethod(handle, vr::VROverlayInputMethod_None);
+            else if (line == "pause")
+                submitting = false;
+            else if (line == "submit")
+                overlays->SetOverlayTexture(handle, &submitted);
             say(QStringLiteral("ok"));
         }
     });

@@ -198,6 +198,7 @@ int runCommand(const QString &command, const QStringList &arguments)
 void printUsage()
 {
     QTextStream(stdout) << "usage: vrsim COMMAND [ARGUMENTS]\n"
+                           "       vrsim --version | --help\n"
                            "\n"
                            "  serve [--headless] [--state DIR] [--hz F] [--photons S] [--no-hmd]\n"
                            "  status\n"

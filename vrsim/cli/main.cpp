@@ -109,7 +109,8 @@ int main(int argc, char *argv[])
     // Everything after the command is the command's own, negative numbers included.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     const QCommandLineOption help(QStringList {QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOption(help);
+    const QCommandLineOption version(QStringLiteral("version"));
+    parser.addOptions({help, version});
     if (!parser.parse(arguments)) {
         QTextStream(stderr) << "vrsim: " << parser.errorText() << " (try vrsim --help)\n";
         return 2;
@@ -117,6 +118,10 @@ int main(int argc, char *argv[])
     QStringList positional = parser.positionalArguments();
     if (parser.isSet(help) || positional.value(0) == QLatin1String("help")) {
         vrsim::printUsage();
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        QTextStream(stdout) << "vrsim " << VRSIM_VERSION << '\n';
         return 0;
     }
     if (positional.isEmpty()) {

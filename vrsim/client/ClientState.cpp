@@ -99,7 +99,9 @@ void ClientState::apply(const msg::WantFrame &push)
     std::lock_guard<std::mutex> lock(mutex);
     if (LocalOverlay *overlay = find(push.handle)) {
         overlay->frameWanted = true;
-        overlay->serveFromLastTexture = overlay->lastTexture != 0;
+        // A request that another one left standing keeps its claim on the last texture.
+        if (overlay->lastTexture != 0 && overlay->submits > push.heldSubmits)
+            overlay->serveFromLastTexture = true;
         if (overlay->serveFromLastTexture)
             framesWanted = true;
     }

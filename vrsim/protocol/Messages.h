@@ -389,10 +389,14 @@ struct ArmedFailures : Typed<ArmedFailures, MessageType::ArmedFailures>
     VRSIM_FIELDS(mask)
 };
 
+// The next frame of the overlay. `heldSubmits` is the submit count of the frame the asker already
+// holds: only a texture submitted after it answers, so asking again costs nothing while the
+// picture stands still. 0 takes the last submitted texture as well.
 struct WantFrame : Typed<WantFrame, MessageType::WantFrame>
 {
     uint64_t handle = 0;
-    VRSIM_FIELDS(handle)
+    uint64_t heldSubmits = 0;
+    VRSIM_FIELDS(handle, heldSubmits)
 };
 
 // Answered once everything the runtime sent before it is applied.

@@ -7,7 +7,8 @@
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
-#include <QTimer>
+#include <QStringList>
+#include <QTextStream>
 
 namespace vrsim {
 
@@ -42,6 +43,13 @@ ControlHandler::ControlHandler(Runtime &runtime, QObject *parent)
 {
     connect(&m_runtime, &Runtime::frameArrived, this, &ControlHandler::deliverFrame);
     connect(&m_runtime, &Runtime::overlayRemoved, this, &ControlHandler::dropSnapshots);
+    connect(&m_runtime, &Runtime::applicationLeft, this, [this] {
+        if (m_quitting)
+            endWhenApplicationsAreGone();
+    });
+    m_quitGrace.setSingleShot(true);
+    m_quitGrace.setInterval(kQuitGraceMs);
+    connect(&m_quitGrace, &QTimer::timeout, this, &ControlHandler::endWhenApplicationsAreGone);
 }
 
 void ControlHandler::handle(PeerConnection *peer, const Message &request)
@@ -69,7 +77,8 @@ void ControlHandler::handle(PeerConnection *peer, quint32 id, const msg::Counter
     msg::JsonReply reply;
     reply.json = jsonBytes(
         QJsonObject {{QStringLiteral("applicationMessages"), static_cast<qint64>(m_runtime.applicationMessages())},
-            {QStringLiteral("framesReceived"), static_cast<qint64>(m_runtime.framesReceived())}});
+            {QStringLiteral("framesReceived"), static_cast<qint64>(m_runtime.framesReceived())},
+            {QStringLiteral("framesWanted"), static_cast<qint64>(m_runtime.framesWanted())}});
     peer->send(reply, id);
 }
 
@@ -90,10 +99,42 @@ void ControlHandler::handle(PeerConnection *peer, quint32 id, const msg::Dashboa
     succeedAfterSync(peer, id);
 }
 
+// As a runtime that shuts down: the applications hear the quit, acknowledge it and exit, and the
+// runtime ends after them, or without them once they have had a few seconds.
 void ControlHandler::handle(PeerConnection *peer, quint32 id, const msg::Quit &)
 {
     m_runtime.sendQuit();
-    succeedAfterSync(peer, id);
+    QPointer<PeerConnection> guard(peer);
+    m_runtime.syncApplications([this, guard, id] {
+        if (guard)
+            guard->send(success(), id);
+        if (m_quitting)
+            return;
+        m_quitting = true;
+        m_quitGrace.start();
+        endWhenApplicationsAreGone();
+    });
+}
+
+void ControlHandler::endWhenApplicationsAreGone()
+{
+    const int left = m_runtime.applications().size();
+    if (left > 0 && m_quitGrace.isActive())
+        return;
+    m_quitGrace.stop();
+    m_quitting = false;
+    QStringList acknowledged;
+    for (const qint64 pid : m_runtime.quitAcknowledgedBy())
+        acknowledged << QString::number(pid);
+    const QString by = acknowledged.isEmpty() ? QStringLiteral("none") : acknowledged.join(QLatin1Char(' '));
+    QTextStream out(stdout);
+    if (left == 0)
+        out << "vrsim serve: ending after quit; every application has gone; acknowledged by: " << by << '\n';
+    else
+        out << "vrsim serve: ending " << kQuitGraceMs / 1000 << " s after quit; " << left
+            << " application(s) still connected; acknowledged by: " << by << '\n';
+    out.flush();
+    emit stopRequested();
 }
 
 void ControlHandler::handle(PeerConnection *peer, quint32 id, const msg::Fail &request)

@@ -7,8 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-
-class QTimer;
+#include <QTimer>
 
 namespace vrsim {
 
@@ -22,6 +21,9 @@ class ControlHandler : public QObject
     Q_OBJECT
 
 public:
+    // How long the runtime waits, after a quit, for its applications to go.
+    static constexpr int kQuitGraceMs = 5000;
+
     explicit ControlHandler(Runtime &runtime, QObject *parent = nullptr);
 
     void handle(PeerConnection *peer, const Message &request);
@@ -51,9 +53,13 @@ private:
     void dropSnapshots(quint64 handle);
     // Replies once every application has caught up with what the command changed.
     void succeedAfterSync(PeerConnection *peer, quint32 id);
+    // After a quit: ends the runtime once no application is left, or when the grace runs out.
+    void endWhenApplicationsAreGone();
 
     Runtime &m_runtime;
     QHash<quint64, QList<PendingSnapshot>> m_snapshots;
+    bool m_quitting = false;
+    QTimer m_quitGrace;
 };
 
 } // namespace vrsim

@@ -276,7 +276,7 @@ void Runtime::handle(PeerConnection *peer, quint32, const msg::Frame &frame)
     ++m_framesReceived;
     const QImage bottomUp(frame.pixels.data(), frame.width, frame.height, frame.width * 4, QImage::Format_RGBA8888);
     // OpenGL stores the bottom row first; everyone downstream wants the picture upright.
-    emit frameArrived(frame.handle, bottomUp.mirrored(false, true));
+    emit frameArrived(frame.handle, bottomUp.mirrored(false, true), frame.submits);
 }
 
 void Runtime::handle(PeerConnection *peer, quint32, const msg::QuitAcknowledged &)
@@ -312,6 +312,7 @@ void Runtime::removeConnection(PeerConnection *peer)
         emit overlayRemoved(handle);
     }
     emit overlaysChanged();
+    emit applicationLeft();
 }
 
 const OverlayRecord *Runtime::findOverlay(const QString &key) const
@@ -390,13 +391,15 @@ void Runtime::armFailure(ApiMethod method, int code, int count)
     broadcastArmedFailures();
 }
 
-void Runtime::wantFrame(quint64 handle)
+void Runtime::wantFrame(quint64 handle, quint64 heldSubmits)
 {
     const auto it = m_overlays.find(handle);
     if (it == m_overlays.end())
         return;
     msg::WantFrame want;
     want.handle = handle;
+    want.heldSubmits = heldSubmits;
+    ++m_framesWanted;
     it->second.owner->send(want);
 }
 

@@ -44,6 +44,7 @@ public:
     quint64 frame() const;
     quint64 applicationMessages() const { return m_applicationMessages; }
     quint64 framesReceived() const { return m_framesReceived; }
+    quint64 framesWanted() const { return m_framesWanted; }
     // Process ids of the applications that called AcknowledgeQuit_Exiting, in order; kept after
     // they disconnect, since that is what they do next.
     const QList<qint64> &quitAcknowledgedBy() const { return m_quitAcknowledgedBy; }
@@ -53,15 +54,19 @@ public:
     QString queueInput(const QString &key, InputAction action, double x, double y, int button);
     void sendQuit();
     void armFailure(ApiMethod method, int code, int count);
-    void wantFrame(quint64 handle);
+    // Asks the overlay's owner for a frame: one submitted after the `heldSubmits`th, or with 0
+    // the last one submitted as well.
+    void wantFrame(quint64 handle, quint64 heldSubmits = 0);
     void syncApplications(std::function<void()> done);
 
 signals:
-    void frameArrived(quint64 handle, const QImage &image);
+    // `submits`: the owner's submit count when the frame was read.
+    void frameArrived(quint64 handle, const QImage &image, quint64 submits);
     void overlayRemoved(quint64 handle);
     // Something a person looking at the overlays would see changed: an overlay came or went, one
     // of its properties (but its transform) or the dashboard changed.
     void overlaysChanged();
+    void applicationLeft();
 
 private:
     // One per message of ApplicationMessages; `id` is the request's, for its reply.
@@ -103,6 +108,7 @@ private:
     bool m_dashboardOpen = false;
     quint64 m_applicationMessages = 0;
     quint64 m_framesReceived = 0;
+    quint64 m_framesWanted = 0;
     QList<qint64> m_quitAcknowledgedBy;
 };
 

@@ -26,6 +26,7 @@ void FrameFeed::follow(quint64 handle)
         return;
     m_handle = handle;
     m_requested = false;
+    m_heldSubmits = 0;
     m_next.stop();
     request();
 }
@@ -51,15 +52,16 @@ void FrameFeed::request()
     }
     m_requested = true;
     m_sinceRequest.start();
-    m_runtime.wantFrame(m_handle);
+    m_runtime.wantFrame(m_handle, m_heldSubmits);
 }
 
-void FrameFeed::receive(quint64 handle, const QImage &image)
+void FrameFeed::receive(quint64 handle, const QImage &image, quint64 submits)
 {
     // Frames a snapshot asked for count too: the application has answered every request so far.
     if (handle != m_handle)
         return;
     m_requested = false;
+    m_heldSubmits = submits;
     emit frameArrived(image);
     request();
 }
