@@ -12,6 +12,30 @@
 # OpenVR interface classes, which in the real SDK's header have many more pure
 # virtual methods). Built against the real SDK, such a test is left out and
 # listed by voltaro_report_skipped_tests(); otherwise it links what it needs.
+if(WIN32)
+    # Windows loads a program's DLLs from beside it or from PATH; Qt's are in
+    # its bin folder, next to qmake.
+    get_target_property(voltaro_test_qmake Qt5::qmake IMPORTED_LOCATION)
+    get_filename_component(VOLTARO_TEST_QT_BIN_DIR "${voltaro_test_qmake}" DIRECTORY)
+endif()
+
+# Gives a test an environment in which it can start: on Windows, Qt's bin
+# folder ahead of the PATH ctest runs with.
+function(voltaro_test_environment name)
+    if(NOT WIN32)
+        return()
+    endif()
+    file(TO_NATIVE_PATH "${VOLTARO_TEST_QT_BIN_DIR}" qt_bin)
+    if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.22)
+        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${qt_bin}")
+    else()
+        # Before ENVIRONMENT_MODIFICATION: the PATH of configure time, its
+        # separators escaped so the property keeps it as one entry.
+        string(REPLACE ";" "\\;" path "${qt_bin};$ENV{PATH}")
+        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "PATH=${path}")
+    endif()
+endfunction()
+
 function(voltaro_add_test name)
     cmake_parse_arguments(T "DISPLAY" "TIMEOUT" "SOURCES;LABELS;LIBS;NEEDS" ${ARGN})
     if(T_NEEDS AND VOLTARO_USE_OPENVR_SDK)
@@ -41,6 +65,7 @@ function(voltaro_add_test name)
     endif()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
+    voltaro_test_environment(${name})
     if(NOT T_DISPLAY AND NOT "render" IN_LIST T_LABELS AND NOT "e2e" IN_LIST T_LABELS)
         # Logic tests must not need a display, wherever they run.
         set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

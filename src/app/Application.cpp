@@ -2,12 +2,16 @@
 
 #include "app/CommandLine.h"
 #include "app/IOverlayFeature.h"
+#include "app/LogFile.h"
 #include "app/PlatformRuntime.h"
 #include "app/TerminationSignals.h"
+#include "app/VerboseLog.h"
 #include "battery/IBatteryPlatform.h"
+#include "settings/OxaSettingsFromFile.h"
 #include "settings/Settings.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickStyle>
 
@@ -33,6 +37,11 @@ int runApplication(int argc, char *argv[])
         QCoreApplication::setOrganizationDomain(QStringLiteral("tarvix.com"));
         QCoreApplication::setApplicationName(QStringLiteral("Voltaro"));
         QQuickStyle::setStyle(QStringLiteral("Material"));
+
+        // The log file sits beside the settings file, so the identity comes
+        // first; from here on every message lands there too.
+        VerboseLog::applyEnvironment();
+        startLogFile(QFileInfo(OxaSettingsFromFile::filePath()).absolutePath());
 
         createSettingsFactory();
         const TerminationSignals terminationSignals;

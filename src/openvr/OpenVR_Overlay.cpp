@@ -1,6 +1,7 @@
 #include "openvr/OpenVR_Overlay.h"
 
 #include "app/TimerPhase.h"
+#include "app/VerboseLog.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -272,7 +273,7 @@ void OpenVR_Overlay::onFrame()
     // The frequency is asked for only when frames went missing.
     if (m_lastFrame != 0 && frame > m_lastFrame && frame - m_lastFrame > 1
         && isSkip(m_lastFrame, frame, displayFrequency()))
-        qDebug() << "Skipped" << static_cast<quint64>(frame - m_lastFrame - 1) << "Frames";
+        qCDebug(verboseLog) << "Skipped" << static_cast<quint64>(frame - m_lastFrame - 1) << "Frames";
 
     // A refused transform is tried again on the next tick, which finds the
     // frame still unhandled.

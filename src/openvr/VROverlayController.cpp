@@ -1,6 +1,7 @@
 #include "openvr/VROverlayController.h"
 
 #include "app/TimerPhase.h"
+#include "app/VerboseLog.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -65,13 +66,15 @@ void VROverlayController::applySettings()
     if (previous && sameRecord(*previous, settings))
         return;
 
-    qDebug() << "Got new settings:";
-    qDebug() << "   IsVisible:" << settings.isVisible;
-    qDebug() << "   IsPermanent:" << settings.isPermanent;
-    qDebug() << "\txPos:" << settings.xPos;
-    qDebug() << "\tyPos:" << settings.yPos;
-    qDebug() << "\tDistance:" << settings.distance;
-    qDebug() << "\tInterpolationSpeed:" << settings.interpolationSpeed;
+    // One block per change of the panel's record: a developer's trace, off
+    // unless the verbose category is switched on.
+    qCDebug(verboseLog) << "Got new settings:";
+    qCDebug(verboseLog) << "   IsVisible:" << settings.isVisible;
+    qCDebug(verboseLog) << "   IsPermanent:" << settings.isPermanent;
+    qCDebug(verboseLog) << "\txPos:" << settings.xPos;
+    qCDebug(verboseLog) << "\tyPos:" << settings.yPos;
+    qCDebug(verboseLog) << "\tDistance:" << settings.distance;
+    qCDebug(verboseLog) << "\tInterpolationSpeed:" << settings.interpolationSpeed;
 
     if (!previous || previous->isVisible != settings.isVisible || previous->isPermanent != settings.isPermanent) {
         if (settings.isVisible) {

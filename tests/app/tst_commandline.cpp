@@ -30,6 +30,12 @@ private:
             environment.insert(key, extra.value(key));
         return VrsimRuntime::runProgram(VrsimRuntime::binary(QStringLiteral("voltaro")), arguments, environment);
     }
+    // The program's log file, beside its settings file.
+    static QString logText(const VrsimRuntime &server)
+    {
+        QFile log(QFileInfo(server.settingsFile()).dir().filePath(QStringLiteral("voltaro.log")));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
     static QJsonObject app(const VrsimRuntime &server)
     {
         return server.application(QStringLiteral("Tarvix.BatteryMonitor"));
@@ -51,6 +57,11 @@ void TestCommandLine::installAndUninstallTogetherOnlyInstall()
     QCOMPARE(registered.value(QStringLiteral("manifest")).toString(),
         QDir::cleanPath(VrsimRuntime::binary(QStringLiteral("Ampora.vrmanifest"))));
     QCOMPARE(registered.value(QStringLiteral("autoLaunch")).toBool(), true);
+    // Debug-level steps land in the log file too, each with its time.
+    QVERIFY2(QRegularExpression(QStringLiteral("(^|\\n)\\d{4}-\\d\\d-\\d\\dT[^ ]+ debug Adding manifest file: "))
+                 .match(logText(server))
+                 .hasMatch(),
+        qPrintable(logText(server)));
 
     // A second install finds the application known.
     const auto again = voltaro(server, {QStringLiteral("--install")});
@@ -105,6 +116,8 @@ void TestCommandLine::invalidArguments()
     QFile settings(server.settingsFile());
     QVERIFY2(settings.open(QIODevice::ReadOnly), qPrintable(server.settingsFile()));
     QVERIFY(settings.readAll().contains("Battery\\EnableHUD=true"));
+    // So does the log file, although the process ends with exit().
+    QVERIFY2(logText(server).contains(QLatin1String(" critical Invalid Arguments\n")), qPrintable(logText(server)));
 }
 
 void TestCommandLine::noRuntime()

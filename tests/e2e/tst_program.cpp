@@ -109,6 +109,17 @@ void TestProgram::lowBatteryShowsTheHudForItsDuration()
         = hidden.value(QStringLiteral("hiddenAt")).toDouble() - hidden.value(QStringLiteral("shownAt")).toDouble();
     qInfo("shown for %.3f s", shownFor);
     QVERIFY2(shownFor > 4.5 && shownFor < 15.0, qPrintable(QString::number(shownFor)));
+
+    // The HUD's record changed twice, and its trace stays out of the terminal
+    // and the log file unless asked for; the program's other messages land in
+    // the log file beside the settings.
+    QVERIFY2(
+        !session.program->output().contains(QLatin1String("Got new settings:")), qPrintable(session.program->output()));
+    QFile log(QFileInfo(session.runtime.settingsFile()).dir().filePath(QStringLiteral("voltaro.log")));
+    QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
+    const QString logged = QString::fromUtf8(log.readAll());
+    QVERIFY2(logged.contains(QLatin1String(" debug Creating OpenGL Context\n")), qPrintable(logged));
+    QVERIFY(!logged.contains(QLatin1String("Got new settings:")));
 }
 
 void TestProgram::criticalBatteryKeepsTheHud()

@@ -38,6 +38,8 @@ private:
 void TestHudOverlay::init()
 {
     FakeOpenVR::instance().reset();
+    // The skipped-frame line is a trace of the verbose category, off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("voltaro.verbose.debug=true"));
 }
 
 void TestHudOverlay::placement_data()

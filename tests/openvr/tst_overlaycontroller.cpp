@@ -54,6 +54,8 @@ const QStringList TestOverlayController::shownCalls = {
 
 void TestOverlayController::init()
 {
+    // The record's block is a trace of the verbose category, off by default.
+    QLoggingCategory::setFilterRules(QStringLiteral("voltaro.verbose.debug=true"));
     m_overlay = std::make_shared<FakeOverlay>();
     m_view = std::make_shared<FakeTextureView>();
     m_model = std::make_shared<FakeOverlayModel>();

@@ -25,18 +25,15 @@ std::string fromBstr(BSTR text)
     return text ? toUtf8(text, SysStringLen(text)) : std::string();
 }
 
-// The runtime leaves the details of a failure with the thread. They may
-// belong to an earlier failure, so they count only when the codes match.
-std::string restrictedErrorText(HRESULT hr)
+// The text of an error object that names its failure's code, when that code
+// is this one's.
+std::string textIfFor(IRestrictedErrorInfo &info, HRESULT hr)
 {
-    ComPtr<IRestrictedErrorInfo> info;
-    if (FAILED(GetRestrictedErrorInfo(&info)) || !info)
-        return {};
     OwnedBstr description;
     OwnedBstr restrictedDescription;
     OwnedBstr capabilitySid;
     HRESULT code = S_OK;
-    if (FAILED(info->GetErrorDetails(&description.value, &code, &restrictedDescription.value, &capabilitySid.value))
+    if (FAILED(info.GetErrorDetails(&description.value, &code, &restrictedDescription.value, &capabilitySid.value))
         || code != hr)
         return {};
     // The restricted text is the one written for this failure; the other is
@@ -45,15 +42,28 @@ std::string restrictedErrorText(HRESULT hr)
     return text.empty() ? fromBstr(description.value) : text;
 }
 
-std::string comErrorText()
+// The runtime leaves the details of a failure with the thread. They may
+// belong to an earlier failure, so they count only when the codes match.
+std::string restrictedErrorText(HRESULT hr)
+{
+    ComPtr<IRestrictedErrorInfo> info;
+    if (FAILED(GetRestrictedErrorInfo(&info)) || !info)
+        return {};
+    return textIfFor(*info.Get(), hr);
+}
+
+// The thread's classic error object, under the same rule: a plain one carries
+// no code, so nothing ties it to this failure (any earlier call on the thread
+// may have left it) and its text is not used. Taking it clears it either way.
+std::string comErrorText(HRESULT hr)
 {
     ComPtr<IErrorInfo> info;
     if (GetErrorInfo(0, &info) != S_OK || !info)
         return {};
-    OwnedBstr description;
-    if (FAILED(info->GetDescription(&description.value)))
+    ComPtr<IRestrictedErrorInfo> restricted;
+    if (FAILED(info.As(&restricted)) || !restricted)
         return {};
-    return fromBstr(description.value);
+    return textIfFor(*restricted.Get(), hr);
 }
 
 std::string systemText(HRESULT hr)
@@ -71,7 +81,7 @@ std::string describe(HRESULT hr, const char *call)
 {
     std::string text = restrictedErrorText(hr);
     if (text.empty())
-        text = comErrorText();
+        text = comErrorText(hr);
     if (text.empty())
         text = systemText(hr);
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' '))

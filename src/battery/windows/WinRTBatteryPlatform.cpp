@@ -52,7 +52,7 @@ std::unique_ptr<IDeviceList> WinRTBatteryPlatform::findAllDevices(const std::str
     ComPtr<IAsyncOperation<DeviceInformationCollection *>> operation;
     throwIfFailed(
         deviceInformationStatics()->FindAllAsyncAqsFilter(filter.Get(), &operation), "DeviceInformation.FindAllAsync");
-    awaitCompletion(operation);
+    awaitCompletion(operation, "DeviceInformation.FindAllAsync");
     ComPtr<WinRTDeviceList::Collection> devices;
     throwIfFailed(operation->GetResults(&devices), "DeviceInformation.FindAllAsync results");
     return std::make_unique<WinRTDeviceList>(std::move(devices));
@@ -70,7 +70,7 @@ std::unique_ptr<IPlatformBattery> WinRTBatteryPlatform::batteryFromId(const std:
     const HString id = toHString(deviceId);
     ComPtr<IAsyncOperation<Battery *>> operation;
     throwIfFailed(batteryStatics()->FromIdAsync(id.Get(), &operation), "Battery.FromIdAsync");
-    awaitCompletion(operation);
+    awaitCompletion(operation, "Battery.FromIdAsync");
     ComPtr<IBattery> battery;
     throwIfFailed(operation->GetResults(&battery), "Battery.FromIdAsync results");
     // A device that is no battery after all: no failure, the pass skips it.

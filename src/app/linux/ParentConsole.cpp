@@ -1,0 +1,4 @@
+#include "app/ParentConsole.h"
+
+// A Linux program writes to the terminal it was started from already.
+void attachParentConsole() { }
