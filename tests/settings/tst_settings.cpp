@@ -9,7 +9,14 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <memory>
 #include <stdexcept>
+
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
 
 class TestSettings : public QObject
 {
@@ -319,8 +326,69 @@ QString TestSettings::wholeFileProblem(const QVariantMap &expected)
     return problem;
 }
 
-enum class SaveFault { FolderInPlaceOfFile, ReadOnlyFolder, ReadOnlyFile };
+enum class SaveFault { FolderInPlaceOfFile, ReadOnlyFolder, ReadOnlyFile, DiskFull };
 Q_DECLARE_METATYPE(SaveFault)
+
+namespace {
+// A full disk under a folder: a small memory file system mounted over it and
+// filled, in a mount namespace of the calling thread's own, so nothing else
+// on the machine sees it. Needs root; isValid() says whether it worked.
+class FullDisk
+{
+public:
+    explicit FullDisk(const QString &folder)
+        : m_folder(folder)
+    {
+#ifdef Q_OS_LINUX
+        const QByteArray path = QFile::encodeName(folder);
+        if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", path.constData(), "tmpfs", 0, "size=64k") != 0)
+            return;
+        m_mounted = true;
+#endif
+    }
+    ~FullDisk()
+    {
+#ifdef Q_OS_LINUX
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+#endif
+    }
+    bool isValid() const
+    {
+        return m_mounted;
+    }
+
+    // Writes `content` as `name`, then fills what is left.
+    bool fill(const QString &name, const QByteArray &content)
+    {
+        QFile file(m_folder + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush())
+            return false;
+        file.close();
+        QFile filler(fillerPath());
+        if (!filler.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) { }
+        return true;
+    }
+    bool makeRoom()
+    {
+        return QFile::remove(fillerPath());
+    }
+
+private:
+    QString fillerPath() const
+    {
+        return m_folder + QStringLiteral("/filler");
+    }
+
+    QString m_folder;
+    bool m_mounted = false;
+};
+} // namespace
 
 void TestSettings::unsavedChangeIsSaidAndSavedLater_data()
 {
@@ -330,6 +398,7 @@ void TestSettings::unsavedChangeIsSaidAndSavedLater_data()
     QTest::newRow("folder in place of the file") << SaveFault::FolderInPlaceOfFile << "a folder is in its place";
     QTest::newRow("read-only folder") << SaveFault::ReadOnlyFolder << "no file can be made in its folder: ";
     QTest::newRow("read-only file") << SaveFault::ReadOnlyFile << "the file cannot be written: ";
+    QTest::newRow("disk full") << SaveFault::DiskFull << "writing failed: No space left on device";
 }
 
 // A slider moved while the file cannot be written: the program goes on with
@@ -347,12 +416,20 @@ void TestSettings::unsavedChangeIsSaidAndSavedLater()
     auto settings = openSettings();
     keeper.restore(*settings);
     QVERIFY(QFileInfo(path).isFile());
+    const QByteArray saved = readFile(path);
 
     FileModes::HeldToModes heldToModes;
+    std::unique_ptr<FullDisk> fullDisk;
     switch (fault) {
     case SaveFault::FolderInPlaceOfFile:
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkpath(path));
+        break;
+    case SaveFault::DiskFull:
+        fullDisk = std::make_unique<FullDisk>(folder);
+        if (!fullDisk->isValid())
+            QSKIP("a full disk is made with a mount, which needs root");
+        QVERIFY(fullDisk->fill(QFileInfo(path).fileName(), saved));
         break;
     case SaveFault::ReadOnlyFolder:
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
@@ -369,7 +446,7 @@ void TestSettings::unsavedChangeIsSaidAndSavedLater()
         keeper.setRetryIntervalMs(5000);
     });
     QFile probe(fault == SaveFault::ReadOnlyFolder ? folder + QStringLiteral("/probe") : path);
-    if (fault != SaveFault::FolderInPlaceOfFile && probe.open(QIODevice::ReadWrite)) {
+    if ((fault == SaveFault::ReadOnlyFolder || fault == SaveFault::ReadOnlyFile) && probe.open(QIODevice::ReadWrite)) {
         if (fault == SaveFault::ReadOnlyFolder)
             probe.remove();
         QSKIP("this process writes past file modes and cannot drop that");
@@ -402,6 +479,9 @@ void TestSettings::unsavedChangeIsSaidAndSavedLater()
         break;
     case SaveFault::ReadOnlyFile:
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        break;
+    case SaveFault::DiskFull:
+        QVERIFY(fullDisk->makeRoom());
         break;
     }
     QTRY_VERIFY_WITH_TIMEOUT(!keeper.isSavePending(), 10000);
