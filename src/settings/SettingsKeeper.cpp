@@ -168,6 +168,7 @@ bool SettingsKeeper::save(QSettings &store)
     }
 
     if (saved) {
+        m_failedSaves = 0;
         if (m_pending) {
             m_pending = false;
             qInfo().noquote() << QStringLiteral("Settings saved to %1 again").arg(path);
@@ -177,6 +178,7 @@ bool SettingsKeeper::save(QSettings &store)
         return true;
     }
 
+    ++m_failedSaves;
     if (!m_pending) {
         m_pending = true;
         qWarning().noquote() << QStringLiteral(
@@ -231,6 +233,7 @@ void SettingsKeeper::forget()
 {
     m_inForce.clear();
     m_pending = false;
+    m_failedSaves = 0;
     m_pendingPath.clear();
     if (m_retryTimer)
         m_retryTimer->stop();

@@ -47,6 +47,8 @@ public:
     QVariant valueInForce(const char *key) const;
 
     bool isSavePending() const { return m_pending; }
+    // Saves that failed since saving last worked; for tests.
+    int failedSaves() const { return m_failedSaves; }
     int retryIntervalMs() const { return m_retryIntervalMs; }
     void setRetryIntervalMs(int milliseconds);
 
@@ -63,6 +65,7 @@ private:
 
     QHash<QString, QVariant> m_inForce;
     bool m_pending = false;
+    int m_failedSaves = 0;
     QString m_pendingPath;
     int m_retryIntervalMs = 5000;
     QPointer<QTimer> m_retryTimer;

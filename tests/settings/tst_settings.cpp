@@ -463,7 +463,7 @@ void TestSettings::unsavedChangeIsSaidAndSavedLater()
     QCOMPARE(Settings::read(openSettings(), SettingsKeys::enableHUD).toBool(), true);
 
     // Said once for both writes and the retries, with the path and the reason.
-    QTest::qWait(300);
+    QTRY_VERIFY(keeper.failedSaves() >= 5);
     const QStringList said = messages.warnings().filter(QStringLiteral("Could not save the settings"));
     QCOMPARE(said.size(), 1);
     QVERIFY2(said.first().contains(path) && said.first().contains(reason), qPrintable(said.first()));
