@@ -10,7 +10,7 @@
 #include "openvr/ApplicationIdentity.h"
 #include "openvr/OpenVR_System.h"
 #include "settings/Settings.h"
-#include "settings/SettingsRepair.h"
+#include "settings/SettingsKeeper.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -66,7 +66,7 @@ std::shared_ptr<IOverlayFeature> createFeatureFromCommandLine()
     // no destructor, and the file must be there whichever way this step ends.
     const std::shared_ptr<IOxaSettings> settings = openSettings();
     if (settings) {
-        fillMissingSettings(*settings);
+        SettingsKeeper::instance().restore(*settings);
         settings->sync();
     }
 

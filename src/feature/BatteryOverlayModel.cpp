@@ -33,8 +33,10 @@ const BatteryOverlayModel::AlertSettings &BatteryOverlayModel::currentSettings()
     case SettingsChangeWatch::Change::None:
         break;
     case SettingsChangeWatch::Change::OnDisk:
-        // A store reads its file only when told to; a new one would read it now.
-        m_store->sync();
+        // A store reads its file only when told to. A file that went, or lost
+        // keys, is put back with the values in force: read as it is, it would
+        // switch the alert off.
+        Settings::refresh(m_store);
         readSettings();
         break;
     case SettingsChangeWatch::Change::Written:
@@ -52,14 +54,15 @@ void BatteryOverlayModel::readSettings()
     s.enable = Settings::read(m_store, SettingsKeys::enableHUD).toBool();
     s.critical = Settings::read(m_store, SettingsKeys::criticalThreshold).toInt();
     s.warning = Settings::read(m_store, SettingsKeys::warningThreshold).toInt();
-    s.duration = Settings::read(m_store, SettingsKeys::duration).toFloat();
-    s.fadeOutDuration = Settings::read(m_store, SettingsKeys::fadeOutDuration).toFloat();
-    s.maxAlpha = Settings::read(m_store, SettingsKeys::maxAlpha).toFloat();
-    s.xPos = Settings::read(m_store, SettingsKeys::positionX).toFloat();
-    s.yPos = Settings::read(m_store, SettingsKeys::positionY).toFloat();
-    s.distance = Settings::read(m_store, SettingsKeys::distance).toFloat();
-    s.interpolationSpeed = Settings::read(m_store, SettingsKeys::interpolationSpeed).toFloat();
-    s.scale = Settings::read(m_store, SettingsKeys::scale).toFloat();
+    // A negative time would hide the warning as soon as it shows.
+    s.duration = Settings::readFloat(m_store, SettingsKeys::duration, 0.0f);
+    s.fadeOutDuration = Settings::readFloat(m_store, SettingsKeys::fadeOutDuration);
+    s.maxAlpha = Settings::readFloat(m_store, SettingsKeys::maxAlpha);
+    s.xPos = Settings::readFloat(m_store, SettingsKeys::positionX);
+    s.yPos = Settings::readFloat(m_store, SettingsKeys::positionY);
+    s.distance = Settings::readFloat(m_store, SettingsKeys::distance);
+    s.interpolationSpeed = Settings::readFloat(m_store, SettingsKeys::interpolationSpeed);
+    s.scale = Settings::readFloat(m_store, SettingsKeys::scale);
     m_settings = s;
 }
 

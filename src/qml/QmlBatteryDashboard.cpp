@@ -89,12 +89,12 @@ void QmlBatteryDashboard::criticalSliderMoved(double value)
 
 float QmlBatteryDashboard::currentWarningThreshold()
 {
-    return Settings::read(m_settings, SettingsKeys::warningThreshold).toFloat();
+    return Settings::readFloat(m_settings, SettingsKeys::warningThreshold);
 }
 
 float QmlBatteryDashboard::currentCriticalThreshold()
 {
-    return Settings::read(m_settings, SettingsKeys::criticalThreshold).toFloat();
+    return Settings::readFloat(m_settings, SettingsKeys::criticalThreshold);
 }
 
 bool QmlBatteryDashboard::currentEnableHUD()

@@ -1,5 +1,6 @@
 #include "settings/OxaSettingsFromFile.h"
 
+#include "settings/SettingsKeeper.h"
 #include "settings/SettingsKeys.h"
 
 #include <QFileInfo>
@@ -23,6 +24,9 @@ OxaSettingsFromFile::OxaSettingsFromFile()
 
 void OxaSettingsFromFile::writeDefaults()
 {
-    for (std::size_t i = 0; i < SettingsKeys::count; ++i)
-        setValue(QString::fromLatin1(SettingsKeys::keys[i]), QVariant(QString::fromLatin1(SettingsKeys::defaults[i])));
+    // The defaults on first use; a file deleted while the program runs comes
+    // back with the values the program runs on.
+    const SettingsKeeper &keeper = SettingsKeeper::instance();
+    for (const SettingsKeys::Entry &entry : SettingsKeys::entries)
+        setValue(QString::fromLatin1(entry.key), keeper.valueInForce(entry.key));
 }

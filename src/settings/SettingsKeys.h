@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 
-// The settings file's keys and the default text of each, as two parallel
-// tables in the order the defaults are written.
+// The settings file's keys, and one table of every key with its default text,
+// in the order the defaults are written. The defaults file, the repair of a
+// damaged file and the number of keys all follow from that table.
 namespace SettingsKeys {
 
 constexpr const char *fileName = "OxaSettings.ini";
@@ -33,8 +35,45 @@ constexpr const char *positionY = "Alerts/Battery/PositionY";
 constexpr const char *distance = "Alerts/Battery/Distance";
 constexpr const char *scale = "Alerts/Battery/Scale";
 
-constexpr std::size_t count = 24;
-extern const char *const keys[count];
-extern const char *const defaults[count];
+struct Entry
+{
+    const char *key;
+    // Written as text, numbers and the boolean included.
+    const char *defaultText;
+};
+
+constexpr Entry entries[] = {
+    {dashboardBackgroundColor, "#051927"},
+    {dashboardForegroundColor, "#012036"},
+    {dashboardTextColor, "white"},
+    {dashboardLogoPath, "Resources\\tarvix.jpg"},
+    {dashboardIcon, "Resources\\LightningBolt.png"},
+    {dashboardTitle, "Battery"},
+    {warningThreshold, "40"},
+    {warningThresholdDefault, "40"},
+    {criticalThreshold, "20"},
+    {criticalThresholdDefault, "20"},
+    {thresholdSlidersMin, "10"},
+    {thresholdSlidersMax, "60"},
+    {thresholdSlidersStep, "5"},
+    {enableHUD, "true"},
+    {duration, "5"},
+    {fadeOutDuration, "1"},
+    // "null" is the four-letter text, not an absent value.
+    {iconColor, "null"},
+    {iconPath, "null"},
+    {maxAlpha, "1.0"},
+    {interpolationSpeed, "128"},
+    {positionX, "0.85"},
+    {positionY, "0.25"},
+    {distance, "0.3"},
+    {scale, "0.05"},
+};
+
+constexpr std::size_t count = std::size(entries);
+
+// The default text of a key of the table, or null for any other key. Keys are
+// compared by text, so a key spelt out elsewhere finds its entry too.
+const char *defaultText(const char *key);
 
 } // namespace SettingsKeys

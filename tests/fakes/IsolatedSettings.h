@@ -3,6 +3,7 @@
 #include "fakes/TestEnvironment.h"
 #include "settings/OxaSettingsFromFile.h"
 #include "settings/Settings.h"
+#include "settings/SettingsKeeper.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -30,6 +31,7 @@ public:
     // Starts over from the defaults: the next store opened writes them again.
     static void restoreDefaults()
     {
+        SettingsKeeper::instance().forget();
         QFile::remove(filePath());
         openSettings();
     }

@@ -1,9 +1,12 @@
 #include "fakes/FakeBatteryModel.h"
+#include "fakes/MessageCatcher.h"
 #include "fakes/TestEnvironment.h"
 #include "feature/BatteryDashboardModel.h"
 #include "feature/BatteryOverlayModel.h"
 #include "settings/Settings.h"
 #include "settings/SettingsChangeWatch.h"
+#include "settings/SettingsKeeper.h"
+#include "settings/SettingsKeys.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -28,6 +31,10 @@ private slots:
     void alertSeesAWriteOfThisProcessAtOnce();
     void alertSeesTheFileChangedOnDisk_data();
     void alertSeesTheFileChangedOnDisk();
+    void alertRefusesNumbersThatMakeNoSense_data();
+    void alertRefusesNumbersThatMakeNoSense();
+    void alertOutlivesItsFile_data();
+    void alertOutlivesItsFile();
     void dashboardRecordIsFixed();
 
 private:
@@ -44,6 +51,7 @@ void TestOverlayModels::initTestCase()
 
 void TestOverlayModels::init()
 {
+    SettingsKeeper::instance().forget();
     QFile::remove(TestEnvironment::settingsFile());
     openSettings().reset(); // a fresh file with every default
 }
@@ -245,6 +253,139 @@ void TestOverlayModels::alertSeesTheFileChangedOnDisk()
     again.write(text);
     QVERIFY(again.commit());
     QTRY_COMPARE_WITH_TIMEOUT(model.getSettings().distance, 0.5f, 5000);
+}
+
+namespace {
+float recordField(const OverlaySettings &record, const QString &key)
+{
+    const QByteArray name = key.toLatin1();
+    if (name == SettingsKeys::duration)
+        return record.duration;
+    if (name == SettingsKeys::fadeOutDuration)
+        return record.fadeOutDuration;
+    if (name == SettingsKeys::maxAlpha)
+        return record.maxAlpha;
+    if (name == SettingsKeys::interpolationSpeed)
+        return record.interpolationSpeed;
+    if (name == SettingsKeys::positionX)
+        return record.xPos;
+    if (name == SettingsKeys::positionY)
+        return record.yPos;
+    if (name == SettingsKeys::distance)
+        return record.distance;
+    if (name == SettingsKeys::scale)
+        return record.scale;
+    return std::numeric_limits<float>::quiet_NaN();
+}
+} // namespace
+
+void TestOverlayModels::alertRefusesNumbersThatMakeNoSense_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<float>("expected");
+    QTest::addColumn<bool>("refused");
+
+    // A warning in view for no time at all, or a HUD placed nowhere.
+    QTest::newRow("Duration nan") << SettingsKeys::duration << "nan" << 5.0f << true;
+    QTest::newRow("Duration -1") << SettingsKeys::duration << "-1" << 5.0f << true;
+    QTest::newRow("Duration inf") << SettingsKeys::duration << "inf" << 5.0f << true;
+    QTest::newRow("Duration too large for a float") << SettingsKeys::duration << "1e39" << 5.0f << true;
+    QTest::newRow("FadeOutDuration -inf") << SettingsKeys::fadeOutDuration << "-inf" << 1.0f << true;
+    QTest::newRow("MaxAlpha NaN") << SettingsKeys::maxAlpha << "NaN" << 1.0f << true;
+    QTest::newRow("InterpolationSpeed inf") << SettingsKeys::interpolationSpeed << "inf" << 128.0f << true;
+    QTest::newRow("PositionX nan") << SettingsKeys::positionX << "nan" << 0.85f << true;
+    QTest::newRow("PositionY -inf") << SettingsKeys::positionY << "-inf" << 0.25f << true;
+    QTest::newRow("Distance nan") << SettingsKeys::distance << "nan" << 0.3f << true;
+    QTest::newRow("Scale inf") << SettingsKeys::scale << "inf" << 0.05f << true;
+    // What stays as it was: numbers that are odd but numbers.
+    QTest::newRow("Duration 0 hides at once") << SettingsKeys::duration << "0" << 0.0f << false;
+    QTest::newRow("Duration 2.5") << SettingsKeys::duration << "2.5" << 2.5f << false;
+    QTest::newRow("PositionX below the view") << SettingsKeys::positionX << "-0.5" << -0.5f << false;
+    QTest::newRow("Scale negative") << SettingsKeys::scale << "-0.05" << -0.05f << false;
+    QTest::newRow("Duration no number") << SettingsKeys::duration << "soon" << 0.0f << false;
+}
+
+void TestOverlayModels::alertRefusesNumbersThatMakeNoSense()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, text);
+    QFETCH(float, expected);
+    QFETCH(bool, refused);
+
+    MessageCatcher messages;
+    setValue(key, text);
+    BatteryOverlayModel model(std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels(38, 90, 90, 90)));
+    const OverlaySettings record = model.getSettings();
+    QCOMPARE(recordField(record, key), expected);
+    QVERIFY(record.isVisible);
+
+    // Read again after another change: said once all the same.
+    setValue(SettingsKeys::warningThreshold, QStringLiteral("45"));
+    SettingsChangeWatch::noteWrite();
+    QCOMPARE(recordField(model.getSettings(), key), expected);
+    QCOMPARE(model.settingsReads(), 2u);
+    const QStringList said = messages.warnings().filter(key);
+    QCOMPARE(said.size(), refused ? 1 : 0);
+    if (refused)
+        QVERIFY2(said.first().contains(text), qPrintable(said.first()));
+
+    // Good again, then bad again: said again.
+    if (refused) {
+        setValue(key, QStringLiteral("1"));
+        SettingsChangeWatch::noteWrite();
+        QCOMPARE(recordField(model.getSettings(), key), 1.0f);
+        setValue(key, text);
+        SettingsChangeWatch::noteWrite();
+        QCOMPARE(recordField(model.getSettings(), key), expected);
+        QCOMPARE(messages.warnings().filter(key).size(), 2);
+    }
+}
+
+void TestOverlayModels::alertOutlivesItsFile_data()
+{
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("deleted") << true;
+    QTest::newRow("emptied") << false;
+}
+
+// The record after the file went was all zeros: the lasting HUD hid, and the
+// runtime refused its width of 0.
+void TestOverlayModels::alertOutlivesItsFile()
+{
+    QFETCH(bool, removed);
+
+    {
+        auto store = openSettings();
+        SettingsKeeper::instance().restore(*store);
+        Settings::write(store, SettingsKeys::distance, QStringLiteral("0.4"));
+    }
+    auto battery = std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels(15, 90, 90, 90));
+    BatteryOverlayModel model(battery);
+    const OverlaySettings before = model.getSettings();
+    QVERIFY(before.isPermanent);
+    QCOMPARE(before.distance, 0.4f);
+
+    const QString path = TestEnvironment::settingsFile();
+    if (removed) {
+        QVERIFY(QFile::remove(path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    // The model looks at the disk twice a second; by then the file is back.
+    const auto lookedAgain = [&] {
+        model.getSettings();
+        return model.settingsReads() >= 2;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(lookedAgain(), 5000);
+    QVERIFY(model.getSettings() == before);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.contains("Distance=0.4\n") && text.contains("Battery\\EnableHUD=true\n")
+            && text.count('=') == int(SettingsKeys::count),
+        text.constData());
 }
 
 void TestOverlayModels::dashboardRecordIsFixed()

@@ -1,13 +1,22 @@
+#include "fakes/FileModes.h"
+#include "fakes/MessageCatcher.h"
 #include "fakes/TestEnvironment.h"
 #include "settings/Settings.h"
+#include "settings/SettingsKeeper.h"
 #include "settings/SettingsKeys.h"
-#include "settings/SettingsRepair.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
 
+#include <memory>
 #include <stdexcept>
+
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
 
 class TestSettings : public QObject
 {
@@ -29,10 +38,17 @@ private slots:
     void damagedFileIsRepaired_data();
     void damagedFileIsRepaired();
     void completeFileIsNotRewritten();
+    void unsavedChangeIsSaidAndSavedLater_data();
+    void unsavedChangeIsSaidAndSavedLater();
+    void fileGoneBetweenReads_data();
+    void fileGoneBetweenReads();
 
 private:
     static QByteArray readFile(const QString &path);
     static void writeFile(const QString &path, const QByteArray &content);
+    // Every key of the table in the file on disk, with the value `expected`
+    // gives for it or else its value in force; empty when so.
+    static QString wholeFileProblem(const QVariantMap &expected);
 
     std::unique_ptr<TestEnvironment> m_env;
 };
@@ -50,6 +66,7 @@ void TestSettings::initTestCase()
 
 void TestSettings::init()
 {
+    SettingsKeeper::instance().forget();
     const QString path = TestEnvironment::settingsFile();
     QFileInfo info(path);
     if (info.isDir())
@@ -162,21 +179,21 @@ void TestSettings::folderInPlaceOfFile()
     QVERIFY(QDir(TestEnvironment::settingsFile()).isEmpty());
 }
 
+// The file comes back with the values the program runs on, not the defaults:
+// a threshold the wearer set survives.
 void TestSettings::fileDeletedWhileRunning()
 {
-    {
-        auto settings = openSettings();
-        settings->setValue(QStringLiteral("Alerts/Battery/WarningThreshold"), 55.0);
-    }
+    auto settings = openSettings();
+    Settings::write(settings, SettingsKeys::warningThreshold, 55.0);
     QVERIFY(QFile::exists(TestEnvironment::settingsFile()));
     QVERIFY(QFile::remove(TestEnvironment::settingsFile()));
 
     {
-        auto settings = openSettings();
-        QCOMPARE(settings->value(QStringLiteral("Alerts/Battery/WarningThreshold")).toInt(), 40);
+        auto later = openSettings();
+        QCOMPARE(later->value(QStringLiteral("Alerts/Battery/WarningThreshold")).toInt(), 55);
     }
-    const QByteArray expected = readFile(QStringLiteral(VOLTARO_TEST_DATA_DIR "/settings/OxaSettings.defaults.ini"));
-    QCOMPARE(readFile(TestEnvironment::settingsFile()), expected);
+    const QString problem = wholeFileProblem({{SettingsKeys::warningThreshold, "55"}});
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void TestSettings::storesShareOneCopyOfTheFile()
@@ -249,17 +266,17 @@ void TestSettings::damagedFileIsRepaired()
 
     {
         auto settings = openSettings();
-        QVERIFY(fillMissingSettings(*settings) > 0);
+        QVERIFY(SettingsKeeper::instance().restore(*settings) > 0);
         // A damaged file reads with a format error; what counts is what is written.
         settings->sync();
     }
 
     // Read as a later run reads it: every key there, defaults where the file lacked them.
     QSettings reread(path, QSettings::IniFormat);
-    for (std::size_t i = 0; i < SettingsKeys::count; ++i) {
-        const QString key = QString::fromLatin1(SettingsKeys::keys[i]);
+    for (const SettingsKeys::Entry &entry : SettingsKeys::entries) {
+        const QString key = QString::fromLatin1(entry.key);
         const QString expected
-            = kept.contains(key) ? kept.value(key).toString() : QString::fromLatin1(SettingsKeys::defaults[i]);
+            = kept.contains(key) ? kept.value(key).toString() : QString::fromLatin1(entry.defaultText);
         QVERIFY2(reread.contains(key), qPrintable(key));
         QCOMPARE(reread.value(key).toString(), expected);
     }
@@ -280,10 +297,266 @@ void TestSettings::completeFileIsNotRewritten()
 
     {
         auto settings = openSettings();
-        QCOMPARE(fillMissingSettings(*settings), 0);
+        QCOMPARE(SettingsKeeper::instance().restore(*settings), 0);
     }
     QCOMPARE(readFile(TestEnvironment::settingsFile()), content);
     QVERIFY(!QFile::exists(TestEnvironment::settingsFile() + QStringLiteral(".bak")));
+}
+
+QString TestSettings::wholeFileProblem(const QVariantMap &expected)
+{
+    QSettings onDisk(TestEnvironment::settingsFile() + QStringLiteral(".check"), QSettings::IniFormat);
+    // A path of its own, so the program's in-memory copy is not what is read.
+    QFile::remove(onDisk.fileName());
+    if (!QFile::copy(TestEnvironment::settingsFile(), onDisk.fileName()))
+        return QStringLiteral("no file on disk");
+    onDisk.sync();
+    QString problem;
+    for (const SettingsKeys::Entry &entry : SettingsKeys::entries) {
+        const QString key = QString::fromLatin1(entry.key);
+        const QString want = expected.contains(key) ? expected.value(key).toString()
+                                                    : SettingsKeeper::instance().valueInForce(entry.key).toString();
+        if (!onDisk.contains(key))
+            problem += key + QStringLiteral(" missing; ");
+        else if (onDisk.value(key).toString() != want)
+            problem += key + QStringLiteral("=") + onDisk.value(key).toString() + QStringLiteral(", not ") + want
+                + QStringLiteral("; ");
+    }
+    QFile::remove(onDisk.fileName());
+    return problem;
+}
+
+enum class SaveFault { FolderInPlaceOfFile, ReadOnlyFolder, ReadOnlyFile, DiskFull };
+Q_DECLARE_METATYPE(SaveFault)
+
+namespace {
+// A full disk under a folder: a small memory file system mounted over it and
+// filled, in a mount namespace of the calling thread's own, so nothing else
+// on the machine sees it. Needs root; isValid() says whether it worked.
+class FullDisk
+{
+public:
+    explicit FullDisk(const QString &folder)
+        : m_folder(folder)
+    {
+#ifdef Q_OS_LINUX
+        const QByteArray path = QFile::encodeName(folder);
+        if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0
+            || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", path.constData(), "tmpfs", 0, "size=64k") != 0)
+            return;
+        m_mounted = true;
+#endif
+    }
+    ~FullDisk()
+    {
+#ifdef Q_OS_LINUX
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+#endif
+    }
+    bool isValid() const
+    {
+        return m_mounted;
+    }
+
+    // Writes `content` as `name`, then fills what is left.
+    bool fill(const QString &name, const QByteArray &content)
+    {
+        QFile file(m_folder + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.flush())
+            return false;
+        file.close();
+        QFile filler(fillerPath());
+        if (!filler.open(QIODevice::WriteOnly))
+            return false;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) { }
+        return true;
+    }
+    bool makeRoom()
+    {
+        return QFile::remove(fillerPath());
+    }
+
+private:
+    QString fillerPath() const
+    {
+        return m_folder + QStringLiteral("/filler");
+    }
+
+    QString m_folder;
+    bool m_mounted = false;
+};
+} // namespace
+
+void TestSettings::unsavedChangeIsSaidAndSavedLater_data()
+{
+    QTest::addColumn<SaveFault>("fault");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("folder in place of the file") << SaveFault::FolderInPlaceOfFile << "a folder is in its place";
+    QTest::newRow("read-only folder") << SaveFault::ReadOnlyFolder << "no file can be made in its folder: ";
+    QTest::newRow("read-only file") << SaveFault::ReadOnlyFile << "the file cannot be written: ";
+    QTest::newRow("disk full") << SaveFault::DiskFull << "writing failed: No space left on device";
+}
+
+// A slider moved while the file cannot be written: the program goes on with
+// the new value, says so once with the path and the reason, and saves it
+// when the disk lets it, whole.
+void TestSettings::unsavedChangeIsSaidAndSavedLater()
+{
+    QFETCH(SaveFault, fault);
+    QFETCH(QString, reason);
+
+    SettingsKeeper &keeper = SettingsKeeper::instance();
+    keeper.setRetryIntervalMs(100);
+    const QString path = TestEnvironment::settingsFile();
+    const QString folder = QFileInfo(path).path();
+    auto settings = openSettings();
+    keeper.restore(*settings);
+    QVERIFY(QFileInfo(path).isFile());
+    const QByteArray saved = readFile(path);
+
+    FileModes::HeldToModes heldToModes;
+    std::unique_ptr<FullDisk> fullDisk;
+    switch (fault) {
+    case SaveFault::FolderInPlaceOfFile:
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+        break;
+    case SaveFault::DiskFull:
+        fullDisk = std::make_unique<FullDisk>(folder);
+        if (!fullDisk->isValid())
+            QSKIP("a full disk is made with a mount, which needs root");
+        QVERIFY(fullDisk->fill(QFileInfo(path).fileName(), saved));
+        break;
+    case SaveFault::ReadOnlyFolder:
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        break;
+    case SaveFault::ReadOnlyFile:
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        break;
+    }
+    auto undo = qScopeGuard([&] {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (QFileInfo(path).isDir())
+            QDir(path).removeRecursively();
+        keeper.setRetryIntervalMs(5000);
+    });
+    QFile probe(fault == SaveFault::ReadOnlyFolder ? folder + QStringLiteral("/probe") : path);
+    if ((fault == SaveFault::ReadOnlyFolder || fault == SaveFault::ReadOnlyFile) && probe.open(QIODevice::ReadWrite)) {
+        if (fault == SaveFault::ReadOnlyFolder)
+            probe.remove();
+        QSKIP("this process writes past file modes and cannot drop that");
+    }
+
+    MessageCatcher messages;
+    Settings::write(settings, SettingsKeys::warningThreshold, 45.0);
+    Settings::write(settings, SettingsKeys::criticalThreshold, 25.0);
+    QVERIFY(keeper.isSavePending());
+
+    // In use meanwhile, through this store and any other.
+    QCOMPARE(Settings::read(settings, SettingsKeys::warningThreshold).toInt(), 45);
+    QCOMPARE(Settings::read(openSettings(), SettingsKeys::criticalThreshold).toInt(), 25);
+    QCOMPARE(Settings::read(openSettings(), SettingsKeys::enableHUD).toBool(), true);
+
+    // Said once for both writes and the retries, with the path and the reason.
+    QTRY_VERIFY(keeper.failedSaves() >= 5);
+    const QStringList said = messages.warnings().filter(QStringLiteral("Could not save the settings"));
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().contains(path) && said.first().contains(reason), qPrintable(said.first()));
+
+    undo.dismiss();
+    switch (fault) {
+    case SaveFault::FolderInPlaceOfFile:
+        QVERIFY(QDir(path).removeRecursively());
+        break;
+    case SaveFault::ReadOnlyFolder:
+        QVERIFY(
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        break;
+    case SaveFault::ReadOnlyFile:
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        break;
+    case SaveFault::DiskFull:
+        QVERIFY(fullDisk->makeRoom());
+        break;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!keeper.isSavePending(), 10000);
+    keeper.setRetryIntervalMs(5000);
+    const QString problem
+        = wholeFileProblem({{SettingsKeys::warningThreshold, "45"}, {SettingsKeys::criticalThreshold, "25"}});
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(messages.messages(QtInfoMsg).filter(QStringLiteral("Settings saved to ")).size(), 1);
+    QCOMPARE(messages.warnings().filter(QStringLiteral("Could not save the settings")).size(), 1);
+}
+
+void TestSettings::fileGoneBetweenReads_data()
+{
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<QByteArray>("content");
+    // Read again after the change, or written into.
+    QTest::addColumn<bool>("written");
+    // Keys whose value the damaged file still held, and which it keeps.
+    QTest::addColumn<QVariantMap>("kept");
+
+    for (bool written : {false, true}) {
+        const char *then = written ? "then written" : "then read";
+        QTest::addRow("deleted, %s", then) << true << QByteArray() << written << QVariantMap {};
+        QTest::addRow("emptied, %s", then) << false << QByteArray() << written << QVariantMap {};
+        QTest::addRow("garbage, %s", then)
+            << false << QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\xff", 17) << written << QVariantMap {};
+        QTest::addRow("some keys left, %s", then) << false << QByteArray("[Dashboard]\nTitle=Mine\n") << written
+                                                  << QVariantMap {{SettingsKeys::dashboardTitle, "Mine"}};
+    }
+}
+
+// The file went, or lost keys, while the program ran: what the program runs
+// on stays (the alert did switch off), and the file comes back whole, with
+// what the wearer had set.
+void TestSettings::fileGoneBetweenReads()
+{
+    QFETCH(bool, removed);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, written);
+    QFETCH(QVariantMap, kept);
+
+    const QString path = TestEnvironment::settingsFile();
+    const QString backup = path + QStringLiteral(".bak");
+    QFile::remove(backup);
+    auto settings = openSettings();
+    SettingsKeeper::instance().restore(*settings);
+    Settings::write(settings, SettingsKeys::warningThreshold, 45.0);
+
+    if (removed)
+        QVERIFY(QFile::remove(path));
+    else
+        writeFile(path, content);
+
+    if (written)
+        Settings::write(settings, SettingsKeys::criticalThreshold, 25.0);
+    else
+        Settings::refresh(settings);
+
+    QCOMPARE(Settings::read(settings, SettingsKeys::warningThreshold).toInt(), 45);
+    QCOMPARE(Settings::read(settings, SettingsKeys::enableHUD).toBool(), true);
+    QCOMPARE(Settings::readFloat(settings, SettingsKeys::scale), 0.05f);
+    QVariantMap expected = kept;
+    expected.insert(SettingsKeys::warningThreshold, "45");
+    if (written)
+        expected.insert(SettingsKeys::criticalThreshold, "25");
+    const QString problem = wholeFileProblem(expected);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        QCOMPARE(Settings::read(settings, it.key().toLatin1().constData()).toString(), it.value().toString());
+
+    // What a damaged file held is kept aside; there is nothing to keep of an empty or missing one.
+    QCOMPARE(QFile::exists(backup), !content.isEmpty());
+    if (!content.isEmpty())
+        QCOMPARE(readFile(backup), content);
+    QFile::remove(backup);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

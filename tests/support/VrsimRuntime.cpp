@@ -70,7 +70,18 @@ QProcessEnvironment VrsimRuntime::environment() const
         environment.insert(QStringLiteral("VRSIM_SOCKET"), socketPath());
     else
         environment.remove(QStringLiteral("VRSIM_SOCKET"));
+    for (auto change = m_environmentChanges.cbegin(); change != m_environmentChanges.cend(); ++change) {
+        if (change.value().isNull())
+            environment.remove(change.key());
+        else
+            environment.insert(change.key(), change.value());
+    }
     return environment;
+}
+
+void VrsimRuntime::setEnvironmentValue(const QString &name, const QString &value)
+{
+    m_environmentChanges.insert(name, value);
 }
 
 QString VrsimRuntime::binary(const QString &name)

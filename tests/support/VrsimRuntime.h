@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,6 +51,9 @@ public:
     // Where the program's settings file lands for a child started with environment().
     QString settingsFile() const;
     QProcessEnvironment environment() const;
+    // Changes what environment() gives from now on: `value` for `name`, or no
+    // such variable when `value` is null. Say to point the program elsewhere.
+    void setEnvironmentValue(const QString &name, const QString &value);
     // A file in the program's folder: the program, its manifest, openvr_api and vrsim.
     static QString binary(const QString &name);
 
@@ -94,6 +98,7 @@ private:
 
     QTemporaryDir m_dir;
     Socket m_socket;
+    QHash<QString, QString> m_environmentChanges;
     std::unique_ptr<QProcess> m_server;
     mutable QString m_serverOutput;
 };
