@@ -509,15 +509,21 @@ void TestLinuxBatteryPlatform::realMachines_data()
     QTest::addColumn<QString>("machine");
     QTest::addColumn<BatteryLevels>("expected"); // left, right, internal, aggregate
 
-    QTest::newRow("ACPI laptop, energy") << "laptop-acpi-energy" << FakeBatteryModel::levels(0, 0, 80, 80);
-    QTest::newRow("ACPI laptop, charge") << "laptop-acpi-charge" << FakeBatteryModel::levels(0, 0, 60, 60);
+    QTest::newRow("ACPI laptop, energy") << "laptop-acpi-energy"
+                                         << FakeBatteryModel::levels({Left {0}, Internal {80}, Right {0}}, 80);
+    QTest::newRow("ACPI laptop, charge") << "laptop-acpi-charge"
+                                         << FakeBatteryModel::levels({Left {0}, Internal {60}, Right {0}}, 60);
     QTest::newRow("ACPI laptop, charge without design voltage")
-        << "laptop-acpi-charge-no-design-voltage" << FakeBatteryModel::levels(0, 0, 30, 30);
-    QTest::newRow("dual-battery laptop") << "laptop-dual-battery" << FakeBatteryModel::levels(40, 0, 70, 47);
-    QTest::newRow("tablet with a fuel gauge") << "tablet-fuel-gauge" << FakeBatteryModel::levels(0, 0, 0, 64);
-    QTest::newRow("VR PC") << "vr-pc" << FakeBatteryModel::levels(70, 90, 80, 80);
-    QTest::newRow("VR PC, packs reporting charge") << "vr-pc-charge-packs" << FakeBatteryModel::levels(30, 90, 80, 66);
-    QTest::newRow("VR PC with peripherals") << "vr-pc-with-peripherals" << FakeBatteryModel::levels(70, 90, 80, 80);
+        << "laptop-acpi-charge-no-design-voltage" << FakeBatteryModel::levels({Left {0}, Internal {30}, Right {0}}, 30);
+    QTest::newRow("dual-battery laptop") << "laptop-dual-battery"
+                                         << FakeBatteryModel::levels({Left {40}, Internal {70}, Right {0}}, 47);
+    QTest::newRow("tablet with a fuel gauge")
+        << "tablet-fuel-gauge" << FakeBatteryModel::levels({Left {0}, Internal {0}, Right {0}}, 64);
+    QTest::newRow("VR PC") << "vr-pc" << FakeBatteryModel::levels({Left {70}, Internal {80}, Right {90}}, 80);
+    QTest::newRow("VR PC, packs reporting charge")
+        << "vr-pc-charge-packs" << FakeBatteryModel::levels({Left {30}, Internal {80}, Right {90}}, 66);
+    QTest::newRow("VR PC with peripherals")
+        << "vr-pc-with-peripherals" << FakeBatteryModel::levels({Left {70}, Internal {80}, Right {90}}, 80);
 }
 
 void TestLinuxBatteryPlatform::realMachines()
@@ -567,19 +573,19 @@ void TestLinuxBatteryPlatform::swappedPacksAreFollowed()
 {
     BatteryMachineTree machine;
     WinRTBatteryModel model(std::make_shared<LinuxBatteryPlatform>(machine.tree.root()));
-    QCOMPARE(model.readLevels(), FakeBatteryModel::levels(70, 90, 80, 80));
+    QCOMPARE(model.readLevels(), FakeBatteryModel::levels({Left {70}, Internal {80}, Right {90}}, 80));
 
     machine.tree.removeEntry("BAT1");
-    QCOMPARE(model.readLevels(), FakeBatteryModel::levels(0, 90, 80, 85));
+    QCOMPARE(model.readLevels(), FakeBatteryModel::levels({Left {0}, Internal {80}, Right {90}}, 85));
 
     machine.tree.addEntry("BAT3", BatteryMachineTree::battery("2", 20));
-    QCOMPARE(model.readLevels(), FakeBatteryModel::levels(20, 90, 80, 63));
+    QCOMPARE(model.readLevels(), FakeBatteryModel::levels({Left {20}, Internal {80}, Right {90}}, 63));
 
     machine.tree.setAttribute("BAT2", "present", "0\n");
-    QCOMPARE(model.readLevels(), FakeBatteryModel::levels(20, 0, 80, 50));
+    QCOMPARE(model.readLevels(), FakeBatteryModel::levels({Left {20}, Internal {80}, Right {0}}, 50));
 
     machine.tree.setAttribute("BAT2", "present", "1\n");
-    QCOMPARE(model.readLevels(), FakeBatteryModel::levels(20, 90, 80, 63));
+    QCOMPARE(model.readLevels(), FakeBatteryModel::levels({Left {20}, Internal {80}, Right {90}}, 63));
 }
 
 void TestLinuxBatteryPlatform::unusableRoot_data()
@@ -606,7 +612,7 @@ void TestLinuxBatteryPlatform::unusableRoot()
     QCOMPARE(platform->aggregateBattery()->report().status, BatteryStatus::NotPresent);
     QVERIFY(!platform->batteryFromId("BAT0"));
     WinRTBatteryModel model(platform);
-    QCOMPARE(model.currentLevels(), FakeBatteryModel::levels(0, 0, 0, 0));
+    QCOMPARE(model.currentLevels(), FakeBatteryModel::levels({Left {0}, Internal {0}, Right {0}}, 0));
 }
 
 void TestLinuxBatteryPlatform::modelPlacesPacksByUid()
@@ -621,7 +627,7 @@ void TestLinuxBatteryPlatform::modelPlacesPacksByUid()
 
     WinRTBatteryModel model(std::make_shared<LinuxBatteryPlatform>(tree.root()));
     // Aggregate: 65 of 110 Wh is 59.09 %.
-    QCOMPARE(model.currentLevels(), FakeBatteryModel::levels(50, 25, 80, 59));
+    QCOMPARE(model.currentLevels(), FakeBatteryModel::levels({Left {50}, Internal {80}, Right {25}}, 59));
 }
 
 void TestLinuxBatteryPlatform::batteryWithoutUidTakesNoPlace()
@@ -633,7 +639,7 @@ void TestLinuxBatteryPlatform::batteryWithoutUidTakesNoPlace()
     tree.addEntry("B33333333333333333333", attributes);
 
     WinRTBatteryModel model(std::make_shared<LinuxBatteryPlatform>(tree.root()));
-    QCOMPARE(model.currentLevels(), FakeBatteryModel::levels(0, 0, 0, 50));
+    QCOMPARE(model.currentLevels(), FakeBatteryModel::levels({Left {0}, Internal {0}, Right {0}}, 50));
 }
 
 void TestLinuxBatteryPlatform::survivesArbitraryFileContent()

@@ -92,7 +92,7 @@ void TestFaults::damagedSettingsFile()
     QFETCH(QByteArray, content);
     QFETCH(QString, title);
 
-    ProgramSession session(80, 15, 90);
+    ProgramSession session({Left {15}, Internal {80}, Right {90}});
     QVERIFY(session.runtime.start());
     writeFile(session.runtime.settingsFile(), content);
 
@@ -124,7 +124,7 @@ void TestFaults::runtimeGoesAway()
 {
     QFETCH(bool, killed);
 
-    ProgramSession session(80, 70, 90);
+    ProgramSession session({Left {70}, Internal {80}, Right {90}});
     QVERIFY(session.start());
 
     QElapsedTimer gone;
@@ -158,7 +158,7 @@ void TestFaults::runtimeGoesAway()
 
 void TestFaults::quitIsAcknowledged()
 {
-    ProgramSession session(80, 70, 90);
+    ProgramSession session({Left {70}, Internal {80}, Right {90}});
     QVERIFY(session.start());
     const qint64 pid = session.program->pid();
 
@@ -202,7 +202,7 @@ void TestFaults::batteryFilesThatAreNoFiles()
     QFETCH(BatteryFault, fault);
     QFETCH(bool, atStart);
 
-    ProgramSession session(80, 70, 90);
+    ProgramSession session({Left {70}, Internal {80}, Right {90}});
     QVERIFY(session.runtime.start());
     const QString battery = QStringLiteral("BAT0");
     const QString attribute = QStringLiteral("energy_now");

@@ -141,7 +141,8 @@ void TestOverlayRecovery::callRefusedOnce()
 
     // Hiding is a change only after a showing: start critical, then recover.
     const bool hideCase = method == QLatin1String("HideOverlay");
-    ProgramSession session(80, hideCase && !atStart ? 15 : (atStart && hudShown ? 15 : 70), 90);
+    ProgramSession session(
+        {Left {hideCase && !atStart ? 15 : (atStart && hudShown ? 15 : 70)}, Internal {80}, Right {90}});
     QVERIFY(session.runtime.start());
     auto refuse = [&] {
         const auto result = session.runtime.run({QStringLiteral("fail"), method, QStringLiteral("23")});
@@ -174,7 +175,7 @@ void TestOverlayRecovery::callRefusedOnce()
 
 void TestOverlayRecovery::lowBatteryShowsTheHudWithItsBar()
 {
-    ProgramSession session(80, 70, 90);
+    ProgramSession session({Left {70}, Internal {80}, Right {90}});
     QVERIFY(session.start());
     QTest::qWait(500); // at rest for a moment
 
@@ -194,7 +195,7 @@ void TestOverlayRecovery::lowBatteryShowsTheHudWithItsBar()
 
 void TestOverlayRecovery::stillPanelsAreSubmittedOnce()
 {
-    ProgramSession session(80, 15, 90);
+    ProgramSession session({Left {15}, Internal {80}, Right {90}});
     QVERIFY(session.start());
     QTRY_VERIFY_WITH_TIMEOUT(submits(session.hud()) > 0, 10000);
     QCOMPARE(session.runtime.run({QStringLiteral("dashboard"), QStringLiteral("open")}).exitCode, 0);
@@ -225,7 +226,7 @@ void TestOverlayRecovery::stillPanelsAreSubmittedOnce()
 
 void TestOverlayRecovery::sliderOnTheDashboardReachesTheAlert()
 {
-    ProgramSession session(80, 45, 90);
+    ProgramSession session({Left {45}, Internal {80}, Right {90}});
     QVERIFY(session.start());
     QCOMPARE(session.runtime.run({QStringLiteral("dashboard"), QStringLiteral("open")}).exitCode, 0);
     QTest::qWait(500);
@@ -255,7 +256,7 @@ void TestOverlayRecovery::settingsFileEditedByHand()
 {
     QFETCH(bool, replaced);
 
-    ProgramSession session(80, 45, 90);
+    ProgramSession session({Left {45}, Internal {80}, Right {90}});
     QVERIFY(session.start());
     QTest::qWait(500);
     QVERIFY(!session.hud().value(QStringLiteral("visible")).toBool());

@@ -48,7 +48,7 @@ private slots:
 
 void TestProgram::idleProgramShowsTheDashboardOnly()
 {
-    ProgramSession session(80, 70, 90);
+    ProgramSession session({Left {70}, Internal {80}, Right {90}});
     QVERIFY(session.start());
 
     const QJsonObject status = session.runtime.status();
@@ -78,7 +78,7 @@ void TestProgram::idleProgramShowsTheDashboardOnly()
 
 void TestProgram::lowBatteryShowsTheHudForItsDuration()
 {
-    ProgramSession session(80, 70, 90);
+    ProgramSession session({Left {70}, Internal {80}, Right {90}});
     QVERIFY(session.start());
 
     session.machine.setLeft(35);
@@ -124,7 +124,7 @@ void TestProgram::lowBatteryShowsTheHudForItsDuration()
 
 void TestProgram::criticalBatteryKeepsTheHud()
 {
-    ProgramSession session(80, 15, 90);
+    ProgramSession session({Left {15}, Internal {80}, Right {90}});
     QVERIFY(session.start());
 
     QTRY_VERIFY_WITH_TIMEOUT(session.hud().value(QStringLiteral("visible")).toBool(), 5000);
@@ -135,7 +135,7 @@ void TestProgram::criticalBatteryKeepsTheHud()
 
 void TestProgram::hudSwitchedOffNeverShows()
 {
-    ProgramSession session(80, 10, 90);
+    ProgramSession session({Left {10}, Internal {80}, Right {90}});
     QVERIFY(session.runtime.start());
     {
         // The defaults as the program writes them, with the HUD switched off.
@@ -159,7 +159,7 @@ void TestProgram::hudSwitchedOffNeverShows()
 
 void TestProgram::snapshotsShowTheLevels()
 {
-    ProgramSession session(65, 35, 90);
+    ProgramSession session({Left {35}, Internal {65}, Right {90}});
     QVERIFY(session.start());
     QTRY_VERIFY_WITH_TIMEOUT(session.hud().value(QStringLiteral("visible")).toBool(), 5000);
 
@@ -181,7 +181,7 @@ void TestProgram::snapshotsShowTheLevels()
 
 void TestProgram::draggingTheCriticalSliderWritesTheSettings()
 {
-    ProgramSession session(80, 70, 90);
+    ProgramSession session({Left {70}, Internal {80}, Right {90}});
     QVERIFY(session.start());
     QCOMPARE(session.runtime.run({QStringLiteral("dashboard"), QStringLiteral("open")}).exitCode, 0);
 
@@ -205,7 +205,7 @@ void TestProgram::draggingTheCriticalSliderWritesTheSettings()
 
 void TestProgram::secondInstanceIsRefused()
 {
-    ProgramSession session(80, 70, 90);
+    ProgramSession session({Left {70}, Internal {80}, Right {90}});
     QVERIFY(session.start());
     const int clients = session.runtime.status().value(QStringLiteral("clients")).toArray().size();
 
@@ -229,7 +229,7 @@ void TestProgram::secondInstanceIsRefused()
 void TestProgram::noRuntime()
 {
     // Its folders, and no runtime serving there.
-    ProgramSession session(80, 70, 90);
+    ProgramSession session({Left {70}, Internal {80}, Right {90}});
     VoltaroProcess program(session.runtime, session.machine.tree.root());
     QVERIFY(program.waitForExit(20000));
     QCOMPARE(program.exitCode(), 255);
@@ -238,7 +238,7 @@ void TestProgram::noRuntime()
 
 void TestProgram::runtimeQuitEndsTheProgram()
 {
-    ProgramSession session(80, 70, 90);
+    ProgramSession session({Left {70}, Internal {80}, Right {90}});
     QVERIFY(session.start());
 
     // `vrsim quit` returns once the program has taken the event in: the wait starts there.
@@ -253,7 +253,7 @@ void TestProgram::runtimeQuitEndsTheProgram()
 
 void TestProgram::terminationKeepsTheSettings()
 {
-    ProgramSession session(80, 70, 90);
+    ProgramSession session({Left {70}, Internal {80}, Right {90}});
     QVERIFY(session.start());
     QCOMPARE(session.runtime.run({QStringLiteral("dashboard"), QStringLiteral("open")}).exitCode, 0);
 

@@ -97,7 +97,7 @@ void TestUserFaults::changeThatCannotBeSaved()
     QFETCH(bool, folder);
     QFETCH(QString, reason);
 
-    ProgramSession session(80, 70, 90);
+    ProgramSession session({Left {70}, Internal {80}, Right {90}});
     QVERIFY(session.start());
     const QString file = session.runtime.settingsFile();
     const QString folderPath = QFileInfo(file).path();
@@ -152,7 +152,7 @@ void TestUserFaults::settingsFileGoneMidRun()
 {
     QFETCH(bool, removed);
 
-    ProgramSession session(80, 15, 90);
+    ProgramSession session({Left {15}, Internal {80}, Right {90}});
     QVERIFY(session.start());
     const QString file = session.runtime.settingsFile();
     QTRY_VERIFY_WITH_TIMEOUT(session.hud().value(QStringLiteral("visible")).toBool(), 10000);
@@ -197,7 +197,7 @@ void TestUserFaults::nonsenseDuration()
 {
     QFETCH(QByteArray, text);
 
-    ProgramSession session(80, 70, 90);
+    ProgramSession session({Left {70}, Internal {80}, Right {90}});
     QVERIFY(session.runtime.start());
     writeDefaultsWith(session.runtime.settingsFile(), "Battery\\Duration=5\n", "Battery\\Duration=" + text + "\n");
     QVERIFY(session.startProgram());
@@ -230,7 +230,7 @@ void TestUserFaults::runtimeFolderCannotHoldTheLock()
 {
     QFETCH(LockFault, fault);
 
-    ProgramSession session(80, 70, 90);
+    ProgramSession session({Left {70}, Internal {80}, Right {90}});
     QVERIFY(session.runtime.start());
     const QString runtimeFolder = session.runtime.runtimeDir();
     // The settings library's own way out, a folder of the user's in the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "battery/IBatteryModel.h"
+#include "fakes/Batteries.h"
 
 #include <functional>
 
@@ -21,11 +22,12 @@ public:
     }
 
     void setLevels(const BatteryLevels &levels) { m_levels = levels; }
-    void setLevels(int left, int center, int right, int remainingTimeSeconds = -1)
+    // Sets the three batteries and the remaining time; the aggregate stays.
+    void setLevels(const Batteries &batteries, int remainingTimeSeconds = -1)
     {
-        m_levels.left = left;
-        m_levels.center = center;
-        m_levels.right = right;
+        m_levels.left = batteries.left;
+        m_levels.center = batteries.internal;
+        m_levels.right = batteries.right;
         m_levels.remainingTimeSeconds = remainingTimeSeconds;
     }
 
@@ -34,16 +36,7 @@ public:
     // Called on every reading, for tests that time the polls.
     std::function<void()> onRead;
 
-    static BatteryLevels levels(int left, int right, int center, int aggregate)
-    {
-        BatteryLevels result;
-        result.left = left;
-        result.right = right;
-        result.center = center;
-        result.aggregate = aggregate;
-        result.remainingTimeSeconds = -1;
-        return result;
-    }
+    static BatteryLevels levels(const Batteries &batteries, int aggregate) { return batteries.levels(aggregate); }
 
 private:
     BatteryLevels m_levels;

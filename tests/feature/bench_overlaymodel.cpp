@@ -22,7 +22,8 @@ private slots:
 
     void getSettings()
     {
-        BatteryOverlayModel model(std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels(35, 80, 90, 70)));
+        BatteryOverlayModel model(
+            std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels({Left {35}, Internal {90}, Right {80}}, 70)));
         OverlaySettings settings;
         QBENCHMARK
         {

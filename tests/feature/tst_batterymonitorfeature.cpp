@@ -56,7 +56,7 @@ std::unique_ptr<BatteryMonitorFeature> TestBatteryMonitorFeature::makeFeature(Ba
 
 void TestBatteryMonitorFeature::constructionConnectsAsOverlayApplication()
 {
-    auto feature = makeFeature(FakeBatteryModel::levels(80, 80, 80, 80));
+    auto feature = makeFeature(FakeBatteryModel::levels({Left {80}, Internal {80}, Right {80}}, 80));
     QVERIFY(OpenVR_System::instance().isInitialized());
     QVERIFY(FakeOpenVR::instance().overlays.isEmpty());
     QVERIFY(!feature->isStarted());
@@ -65,7 +65,7 @@ void TestBatteryMonitorFeature::constructionConnectsAsOverlayApplication()
 
 void TestBatteryMonitorFeature::startBuildsBothPanelsAtOnce()
 {
-    auto feature = makeFeature(FakeBatteryModel::levels(80, 80, 80, 80));
+    auto feature = makeFeature(FakeBatteryModel::levels({Left {80}, Internal {80}, Right {80}}, 80));
     feature->start();
 
     QVERIFY(feature->isStarted());
@@ -93,7 +93,7 @@ void TestBatteryMonitorFeature::startBuildsBothPanelsAtOnce()
 
 void TestBatteryMonitorFeature::lowBatteryShowsTheHudAtStart()
 {
-    auto feature = makeFeature(FakeBatteryModel::levels(80, 15, 80, 80));
+    auto feature = makeFeature(FakeBatteryModel::levels({Left {80}, Internal {80}, Right {15}}, 80));
     feature->start();
     const FakeOverlayState *alert = FakeOpenVR::instance().overlay(QStringLiteral("oxaAlertOverlay"));
     QVERIFY(alert->visible);
@@ -108,11 +108,11 @@ void TestBatteryMonitorFeature::lowBatteryShowsTheHudAtStart()
 
 void TestBatteryMonitorFeature::stopReleasesThePanels()
 {
-    auto neverStarted = makeFeature(FakeBatteryModel::levels(80, 80, 80, 80));
+    auto neverStarted = makeFeature(FakeBatteryModel::levels({Left {80}, Internal {80}, Right {80}}, 80));
     neverStarted->stop();
     QVERIFY(!neverStarted->isStarted());
 
-    auto feature = makeFeature(FakeBatteryModel::levels(80, 80, 80, 80));
+    auto feature = makeFeature(FakeBatteryModel::levels({Left {80}, Internal {80}, Right {80}}, 80));
     feature->start();
     feature->stop();
     QVERIFY(!feature->isStarted());
@@ -128,7 +128,7 @@ void TestBatteryMonitorFeature::stopReleasesThePanels()
 void TestBatteryMonitorFeature::titleComesFromTheSettings()
 {
     openSettings()->setValue(QStringLiteral("Dashboard/Title"), QStringLiteral("Power"));
-    auto feature = makeFeature(FakeBatteryModel::levels(80, 80, 80, 80));
+    auto feature = makeFeature(FakeBatteryModel::levels({Left {80}, Internal {80}, Right {80}}, 80));
     feature->start();
     QCOMPARE(FakeOpenVR::instance().overlay(QStringLiteral("oxaDashboard"))->name, QStringLiteral("Power"));
 }

@@ -70,26 +70,30 @@ void TestOverlayModels::alertFlags_data()
     QTest::addColumn<bool>("permanent");
 
     // Levels are left, right, center, aggregate.
-    QTest::newRow("all above warning") << FakeBatteryModel::levels(50, 60, 70, 65) << "40"
+    QTest::newRow("all above warning") << FakeBatteryModel::levels({Left {50}, Internal {70}, Right {60}}, 65) << "40"
                                        << "20" << false << false;
-    QTest::newRow("center at 35") << FakeBatteryModel::levels(50, 50, 35, 45) << "40"
+    QTest::newRow("center at 35") << FakeBatteryModel::levels({Left {50}, Internal {35}, Right {50}}, 45) << "40"
                                   << "20" << true << false;
-    QTest::newRow("exactly at warning") << FakeBatteryModel::levels(40, 50, 50, 50) << "40"
+    QTest::newRow("exactly at warning") << FakeBatteryModel::levels({Left {40}, Internal {50}, Right {50}}, 50) << "40"
                                         << "20" << true << false;
-    QTest::newRow("right at 15") << FakeBatteryModel::levels(50, 15, 70, 60) << "40"
+    QTest::newRow("right at 15") << FakeBatteryModel::levels({Left {50}, Internal {70}, Right {15}}, 60) << "40"
                                  << "20" << true << true;
-    QTest::newRow("exactly at critical") << FakeBatteryModel::levels(50, 50, 50, 20) << "40"
+    QTest::newRow("exactly at critical") << FakeBatteryModel::levels({Left {50}, Internal {50}, Right {50}}, 20) << "40"
                                          << "20" << true << true;
-    QTest::newRow("aggregate alone is low") << FakeBatteryModel::levels(90, 90, 90, 30) << "40"
-                                            << "20" << true << false;
-    QTest::newRow("absent battery reads 0") << FakeBatteryModel::levels(0, 90, 90, 90) << "40"
-                                            << "20" << true << true;
-    QTest::newRow("critical above warning") << FakeBatteryModel::levels(45, 90, 90, 90) << "30"
-                                            << "50" << false << true;
+    QTest::newRow("aggregate alone is low")
+        << FakeBatteryModel::levels({Left {90}, Internal {90}, Right {90}}, 30) << "40"
+        << "20" << true << false;
+    QTest::newRow("absent battery reads 0")
+        << FakeBatteryModel::levels({Left {0}, Internal {90}, Right {90}}, 90) << "40"
+        << "20" << true << true;
+    QTest::newRow("critical above warning")
+        << FakeBatteryModel::levels({Left {45}, Internal {90}, Right {90}}, 90) << "30"
+        << "50" << false << true;
     // A fraction is no whole number: the threshold reads as 0.
-    QTest::newRow("fractional warning") << FakeBatteryModel::levels(35, 90, 90, 90) << "37.5"
+    QTest::newRow("fractional warning") << FakeBatteryModel::levels({Left {35}, Internal {90}, Right {90}}, 90)
+                                        << "37.5"
                                         << "20" << false << false;
-    QTest::newRow("negative warning") << FakeBatteryModel::levels(0, 0, 0, 0) << "-1"
+    QTest::newRow("negative warning") << FakeBatteryModel::levels({Left {0}, Internal {0}, Right {0}}, 0) << "-1"
                                       << "-1" << false << false;
 }
 
@@ -115,7 +119,7 @@ void TestOverlayModels::alertFlags()
 void TestOverlayModels::hudOffDoesNotAskTheBattery()
 {
     setValue(QStringLiteral("Alerts/Battery/EnableHUD"), false);
-    auto battery = std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels(5, 5, 5, 5));
+    auto battery = std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels({Left {5}, Internal {5}, Right {5}}, 5));
     BatteryOverlayModel model(battery);
 
     const OverlaySettings settings = model.getSettings();
@@ -126,7 +130,8 @@ void TestOverlayModels::hudOffDoesNotAskTheBattery()
 
 void TestOverlayModels::alertRecordFromDefaults()
 {
-    BatteryOverlayModel model(std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels(90, 90, 90, 90)));
+    BatteryOverlayModel model(
+        std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels({Left {90}, Internal {90}, Right {90}}, 90)));
     const OverlaySettings settings = model.getSettings();
 
     QCOMPARE(settings.duration, 5.0f);
@@ -153,7 +158,8 @@ void TestOverlayModels::alertRecordFromEmptyFile()
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.close();
 
-    BatteryOverlayModel model(std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels(5, 5, 5, 5)));
+    BatteryOverlayModel model(
+        std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels({Left {5}, Internal {5}, Right {5}}, 5)));
     const OverlaySettings settings = model.getSettings();
     QCOMPARE(settings.isVisible, false);
     QCOMPARE(settings.duration, 0.0f);
@@ -164,7 +170,8 @@ void TestOverlayModels::alertRecordFromEmptyFile()
 
 void TestOverlayModels::alertReadsItsStoreOnlyAfterAChange()
 {
-    auto battery = std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels(30, 90, 90, 90));
+    auto battery
+        = std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels({Left {30}, Internal {90}, Right {90}}, 90));
     BatteryOverlayModel model(battery);
     const OverlaySettings first = model.getSettings();
     for (int i = 0; i < 20; ++i)
@@ -174,16 +181,17 @@ void TestOverlayModels::alertReadsItsStoreOnlyAfterAChange()
     // The levels are still taken on every call: a battery crossing the
     // threshold shows at once, with no settings read.
     QVERIFY(first.isVisible);
-    battery->setLevels(FakeBatteryModel::levels(90, 90, 90, 90));
+    battery->setLevels(FakeBatteryModel::levels({Left {90}, Internal {90}, Right {90}}, 90));
     QVERIFY(!model.getSettings().isVisible);
-    battery->setLevels(FakeBatteryModel::levels(15, 90, 90, 90));
+    battery->setLevels(FakeBatteryModel::levels({Left {15}, Internal {90}, Right {90}}, 90));
     QVERIFY(model.getSettings().isPermanent);
     QCOMPARE(model.settingsReads(), 1u);
 }
 
 void TestOverlayModels::alertSeesAWriteOfThisProcessAtOnce()
 {
-    auto battery = std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels(45, 90, 90, 90));
+    auto battery
+        = std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels({Left {45}, Internal {90}, Right {90}}, 90));
     BatteryOverlayModel model(battery);
     QVERIFY(!model.getSettings().isVisible);
 
@@ -212,7 +220,8 @@ void TestOverlayModels::alertSeesTheFileChangedOnDisk()
 {
     QFETCH(QString, how);
 
-    auto battery = std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels(90, 90, 90, 90));
+    auto battery
+        = std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels({Left {90}, Internal {90}, Right {90}}, 90));
     BatteryOverlayModel model(battery);
     const OverlaySettings before = model.getSettings();
     QCOMPARE(before.distance, 0.3f);
@@ -315,7 +324,8 @@ void TestOverlayModels::alertRefusesNumbersThatMakeNoSense()
 
     MessageCatcher messages;
     setValue(key, text);
-    BatteryOverlayModel model(std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels(38, 90, 90, 90)));
+    BatteryOverlayModel model(
+        std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels({Left {38}, Internal {90}, Right {90}}, 90)));
     const OverlaySettings record = model.getSettings();
     QCOMPARE(recordField(record, key), expected);
     QVERIFY(record.isVisible);
@@ -360,7 +370,8 @@ void TestOverlayModels::alertOutlivesItsFile()
         SettingsKeeper::instance().restore(*store);
         Settings::write(store, SettingsKeys::distance, QStringLiteral("0.4"));
     }
-    auto battery = std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels(15, 90, 90, 90));
+    auto battery
+        = std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels({Left {15}, Internal {90}, Right {90}}, 90));
     BatteryOverlayModel model(battery);
     const OverlaySettings before = model.getSettings();
     QVERIFY(before.isPermanent);

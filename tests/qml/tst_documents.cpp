@@ -77,7 +77,7 @@ private:
 std::unique_ptr<TestDocuments::Dashboard> TestDocuments::loadDashboard()
 {
     auto dashboard = std::make_unique<Dashboard>();
-    dashboard->battery->setLevels(3, 74, 6);
+    dashboard->battery->setLevels({Left {3}, Internal {74}, Right {6}});
     dashboard->window
         = std::make_unique<RecordingDashboard>(std::make_shared<QmlBatteryDashboardModel>(), dashboard->battery);
     dashboard->window->load();
@@ -88,7 +88,7 @@ std::unique_ptr<TestDocuments::Dashboard> TestDocuments::loadDashboard()
 std::unique_ptr<TestDocuments::Alert> TestDocuments::loadAlert()
 {
     auto alert = std::make_unique<Alert>();
-    alert->battery->setLevels(30, 30, 30);
+    alert->battery->setLevels({Left {30}, Internal {30}, Right {30}});
     alert->window = std::make_unique<QmlBatteryAlert>(std::make_shared<QmlBatteryAlertModel>(), alert->battery);
     alert->window->load();
     alert->root = alert->window->rootItem();
@@ -323,7 +323,7 @@ void TestDocuments::documentsLoadAndRunWithoutWarnings()
     QSignalSpy polls(window, dashboard ? SIGNAL(newBatteryLevels(int, int, int, int)) : SIGNAL(newBatteryLevel(int)));
     FakeBatteryModel &battery = dashboard ? *dashboardPanel->battery : *alertPanel->battery;
     for (int round = 1; round <= 3; ++round) {
-        battery.setLevels(30 + round, 30 + round, 30 + round);
+        battery.setLevels({Left {30 + round}, Internal {30 + round}, Right {30 + round}});
         QTRY_VERIFY(polls.count() >= round);
     }
     dashboardPanel.reset();
@@ -454,7 +454,7 @@ void TestDocuments::dashboardStartsFromTheSettings()
 void TestDocuments::dashboardShowsNewBatteryLevels()
 {
     std::unique_ptr<Dashboard> dashboard = loadDashboard();
-    dashboard->battery->setLevels(12, 95, 0, 9240);
+    dashboard->battery->setLevels({Left {12}, Internal {95}, Right {0}}, 9240);
     QSignalSpy polls(dashboard->window.get(), &QmlBatteryDashboard::newBatteryLevels);
     QVERIFY(polls.wait(1000));
 
@@ -487,7 +487,7 @@ void TestDocuments::alertShowsNewBatteryLevel()
     std::unique_ptr<Alert> alert = loadAlert();
     QCOMPARE(alert->root->property("lowestBatteryPercent").toInt(), 30);
 
-    alert->battery->setLevels(55, 90, 80);
+    alert->battery->setLevels({Left {55}, Internal {90}, Right {80}});
     QTRY_COMPARE(alert->root->property("lowestBatteryPercent").toInt(), 55);
     auto *bar = alert->root->findChild<QQuickItem *>(QStringLiteral("alertLevel"));
     QVERIFY(bar);

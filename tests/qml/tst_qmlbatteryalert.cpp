@@ -72,7 +72,7 @@ void TestQmlBatteryAlert::lowestLevel()
     QFETCH(int, right);
     QFETCH(int, lowest);
 
-    m_battery->setLevels(left, center, right);
+    m_battery->setLevels({Left {left}, Internal {center}, Right {right}});
     QSignalSpy spy(m_window.get(), &QmlBatteryAlert::newBatteryLevel);
     QVERIFY(spy.wait(1000));
     QCOMPARE(spy.first().first().toInt(), lowest);
@@ -85,19 +85,19 @@ void TestQmlBatteryAlert::pollReadsEveryTwentyMilliseconds()
 
 void TestQmlBatteryAlert::pollSendsOnlyChangedLevels()
 {
-    m_battery->setLevels(30, 30, 30);
+    m_battery->setLevels({Left {30}, Internal {30}, Right {30}});
     QSignalSpy spy(m_window.get(), &QmlBatteryAlert::newBatteryLevel);
     QVERIFY(spy.wait(1000));
     QCOMPARE(spy.takeFirst().first().toInt(), 30);
 
     // Read on every tick, sent only when the lowest level moved: another
     // battery changing above it is no change for this document.
-    m_battery->setLevels(30, 50, 45);
+    m_battery->setLevels({Left {30}, Internal {50}, Right {45}});
     int reads = m_battery->readCount();
     QTRY_VERIFY(m_battery->readCount() >= reads + 5);
     QCOMPARE(spy.count(), 0);
 
-    m_battery->setLevels(29, 50, 45);
+    m_battery->setLevels({Left {29}, Internal {50}, Right {45}});
     QVERIFY(spy.wait(1000));
     QCOMPARE(spy.takeFirst().first().toInt(), 29);
 

@@ -141,7 +141,7 @@ void TestQmlBatteryDashboard::pollSendsOnlyChangedLevels_data()
     QTest::addColumn<BatteryLevels>("next");
     QTest::addColumn<bool>("sent");
 
-    const BatteryLevels start = FakeBatteryModel::levels(50, 70, 60, 55);
+    const BatteryLevels start = FakeBatteryModel::levels({Left {50}, Internal {60}, Right {70}}, 55);
     BatteryLevels next = start;
     QTest::newRow("nothing changed") << next << false;
     next.aggregate = 10;
@@ -165,7 +165,7 @@ void TestQmlBatteryDashboard::pollSendsOnlyChangedLevels()
     QFETCH(BatteryLevels, next);
     QFETCH(bool, sent);
 
-    m_battery->setLevels(FakeBatteryModel::levels(50, 70, 60, 55));
+    m_battery->setLevels(FakeBatteryModel::levels({Left {50}, Internal {60}, Right {70}}, 55));
     QSignalSpy spy(m_window.get(), &QmlBatteryDashboard::newBatteryLevels);
     QVERIFY(spy.wait(1000));
     spy.clear();
@@ -181,7 +181,7 @@ void TestQmlBatteryDashboard::pollSendsOnlyChangedLevels()
 
 void TestQmlBatteryDashboard::loadSendsLevelsAgain()
 {
-    m_battery->setLevels(50, 60, 70);
+    m_battery->setLevels({Left {50}, Internal {60}, Right {70}});
     QSignalSpy spy(m_window.get(), &QmlBatteryDashboard::newBatteryLevels);
     QVERIFY(spy.wait(1000));
     spy.clear();
@@ -222,7 +222,8 @@ void TestQmlBatteryDashboard::newBatteryLevelsPutsCenterBeforeRight()
     QFETCH(BatteryLevels, levels);
     QFETCH(QVariantList, arguments);
 
-    m_battery->setLevels(levels.left, levels.center, levels.right, levels.remainingTimeSeconds);
+    m_battery->setLevels(
+        {Left {levels.left}, Internal {levels.center}, Right {levels.right}}, levels.remainingTimeSeconds);
     QSignalSpy spy(m_window.get(), &QmlBatteryDashboard::newBatteryLevels);
     QVERIFY(spy.wait(1000));
     QCOMPARE(spy.first(), arguments);
@@ -351,7 +352,8 @@ void TestQmlBatteryDashboard::sliderReachesTheAlertOnItsNextTick()
     QFETCH(bool, permanent);
 
     // The two live in one process; the alert keeps what it read.
-    BatteryOverlayModel alert(std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels(35, 90, 90, 90)));
+    BatteryOverlayModel alert(
+        std::make_shared<FakeBatteryModel>(FakeBatteryModel::levels({Left {35}, Internal {90}, Right {90}}, 90)));
     QVERIFY(alert.getSettings().isVisible);
     QVERIFY(!alert.getSettings().isPermanent);
 

@@ -142,7 +142,8 @@ int main(int argc, char *argv[])
                 QStringLiteral("Alerts/Battery/CriticalThreshold"), QString::fromLatin1(state.stored.critical));
             store->setValue(QStringLiteral("Alerts/Battery/EnableHUD"), QString::fromLatin1(state.stored.hud));
         }
-        std::unique_ptr<DashboardPanel> dashboard = makeDashboardPanel(state.left, state.center, state.right);
+        std::unique_ptr<DashboardPanel> dashboard
+            = makeDashboardPanel({Left {state.left}, Internal {state.center}, Right {state.right}});
         if (!settle(*dashboard, "midBatteryPercent", state.center))
             return 1;
         if (state.action) {

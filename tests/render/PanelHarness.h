@@ -79,10 +79,11 @@ struct Panel
 using DashboardPanel = Panel<RecordingDashboard>;
 using AlertPanel = Panel<QmlBatteryAlert>;
 
-inline std::unique_ptr<DashboardPanel> makeDashboardPanel(int left = 3, int center = 74, int right = 6)
+inline std::unique_ptr<DashboardPanel> makeDashboardPanel(
+    const Batteries &levels = {Left {3}, Internal {74}, Right {6}})
 {
     auto panel = std::make_unique<DashboardPanel>();
-    panel->battery->setLevels(left, center, right);
+    panel->battery->setLevels(levels);
     panel->window = std::make_shared<RecordingDashboard>(std::make_shared<QmlBatteryDashboardModel>(), panel->battery);
     panel->window->load();
     panel->view = std::make_unique<QTTextureView>(SharedOpenGLContext::instance().context());
@@ -93,7 +94,7 @@ inline std::unique_ptr<DashboardPanel> makeDashboardPanel(int left = 3, int cent
 inline std::unique_ptr<AlertPanel> makeAlertPanel(int lowest = 30)
 {
     auto panel = std::make_unique<AlertPanel>();
-    panel->battery->setLevels(lowest, lowest, lowest);
+    panel->battery->setLevels({Left {lowest}, Internal {lowest}, Right {lowest}});
     panel->window = std::make_shared<QmlBatteryAlert>(std::make_shared<QmlBatteryAlertModel>(), panel->battery);
     panel->window->load();
     panel->view = std::make_unique<QTTextureView>(SharedOpenGLContext::instance().context());

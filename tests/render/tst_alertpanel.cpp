@@ -71,7 +71,7 @@ void TestAlertPanel::barFollowsLowestLevel()
     QFETCH(double, barLength);
 
     // One battery at the level, the others fuller: the bar shows the lowest.
-    m_panel->battery->setLevels(qMin(level + 20, 100), level, 100);
+    m_panel->battery->setLevels({Left {qMin(level + 20, 100)}, Internal {level}, Right {100}});
     QTRY_COMPARE(m_panel->root()->property("lowestBatteryPercent").toInt(), level);
     const QImage frame = m_panel->frame(*m_reader);
     QCOMPARE(frame.size(), QSize(1043, 537));

@@ -94,7 +94,7 @@ void TestDashboardGauges::gaugesFillToTheirLevels()
     QFETCH(int, center);
     QFETCH(int, right);
 
-    m_panel->battery->setLevels(left, center, right);
+    m_panel->battery->setLevels({Left {left}, Internal {center}, Right {right}});
     QTRY_VERIFY(m_panel->root()->property("leftBatteryPercent").toInt() == left
         && m_panel->root()->property("midBatteryPercent").toInt() == center
         && m_panel->root()->property("rightBatteryPercent").toInt() == right);

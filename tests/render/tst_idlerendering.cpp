@@ -27,7 +27,7 @@ void TestIdleRendering::initTestCase()
 
 void TestIdleRendering::unchangedLevelsRenderNothing()
 {
-    std::unique_ptr<DashboardPanel> dashboard = makeDashboardPanel(55, 80, 65);
+    std::unique_ptr<DashboardPanel> dashboard = makeDashboardPanel({Left {55}, Internal {80}, Right {65}});
     std::unique_ptr<AlertPanel> alert = makeAlertPanel(55);
     QTRY_VERIFY(dashboard->root()->property("midBatteryPercent").toInt() == 80 && dashboard->view->renderCount() > 0
         && !dashboard->renderPending());
@@ -58,8 +58,8 @@ void TestIdleRendering::unchangedLevelsRenderNothing()
     QCOMPARE(alertPolls.count(), 0);
 
     // A real change still gets its frame.
-    dashboard->battery->setLevels(55, 79, 65);
-    alert->battery->setLevels(54, 54, 54);
+    dashboard->battery->setLevels({Left {55}, Internal {79}, Right {65}});
+    alert->battery->setLevels({Left {54}, Internal {54}, Right {54}});
     QTRY_VERIFY(dashboard->view->renderCount() > dashboardFrames);
     QTRY_VERIFY(alert->view->renderCount() > alertFrames);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fakes/Batteries.h"
 #include "fakes/PowerSupplyTree.h"
 
 // A machine on mains with an internal battery (BAT0) and two packs (BAT1 the
@@ -7,12 +8,12 @@
 // power-supply tree.
 struct BatteryMachine
 {
-    BatteryMachine(int center, int left, int right)
+    explicit BatteryMachine(const Batteries &levels)
     {
         tree.addEntry(QStringLiteral("AC"), PowerSupplyTree::supply("Mains"));
-        tree.addEntry(QStringLiteral("BAT0"), battery("1", center));
-        tree.addEntry(QStringLiteral("BAT1"), battery("2", left));
-        tree.addEntry(QStringLiteral("BAT2"), battery("3", right));
+        tree.addEntry(QStringLiteral("BAT0"), battery("1", levels.internal));
+        tree.addEntry(QStringLiteral("BAT1"), battery("2", levels.left));
+        tree.addEntry(QStringLiteral("BAT2"), battery("3", levels.right));
     }
 
     void setLeft(int percent) { tree.setAttribute(QStringLiteral("BAT1"), QStringLiteral("energy_now"), now(percent)); }

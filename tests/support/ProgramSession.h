@@ -15,13 +15,13 @@
 class ProgramSession
 {
 public:
-    ProgramSession(int center, int left, int right)
-        : machine(center, left, right)
+    explicit ProgramSession(const Batteries &levels)
+        : machine(levels)
     { }
     // The batteries of another machine: the fixture tree at powerSupplyRoot
     // (the test keeps it for the session's life).
     explicit ProgramSession(QString powerSupplyRoot)
-        : machine(0, 0, 0)
+        : machine({Left {0}, Internal {0}, Right {0}})
         , m_powerSupplyRoot(std::move(powerSupplyRoot))
     { }
 
