@@ -1,12 +1,12 @@
 #include "app/Application.h"
 
 #include "app/CommandLine.h"
-#include "app/IOverlayFeature.h"
 #include "app/LogFile.h"
 #include "app/PlatformRuntime.h"
 #include "app/TerminationSignals.h"
-#include "app/VerboseLog.h"
+#include "base/VerboseLog.h"
 #include "battery/IBatteryPlatform.h"
+#include "feature/IOverlayFeature.h"
 #include "settings/OxaSettingsFromFile.h"
 #include "settings/Settings.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/IOverlayFeature.h"
 #include "battery/IBatteryModel.h"
 #include "battery/IBatteryPlatform.h"
+#include "feature/IOverlayFeature.h"
 
 #include <memory>
 

@@ -1,5 +1,7 @@
 #include "feature/BatteryDashboardModel.h"
 
+#include "base/Panels.h"
+
 BatteryDashboardModel::BatteryDashboardModel()
 {
     m_settings.isVisible = true;
@@ -11,8 +13,8 @@ BatteryDashboardModel::BatteryDashboardModel()
     m_settings.xPos = 0.0f;
     m_settings.yPos = 0.0f;
     m_settings.distance = 0.0f;
-    m_settings.pixelWidth = 1920;
-    m_settings.pixelHeight = 945;
+    m_settings.pixelWidth = Panels::dashboard.pixelWidth;
+    m_settings.pixelHeight = Panels::dashboard.pixelHeight;
     m_settings.scale = 3.0f;
     m_settings.updateIntervalMs = 20.0f;
 }

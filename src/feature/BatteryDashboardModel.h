@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feature/IOverlayModel.h"
+#include "openvr/IOverlayModel.h"
 
 // The dashboard panel's model. The VR dashboard decides when the panel is on
 // screen, so the record is fixed: always visible, never timed out.

@@ -1,5 +1,6 @@
 #include "feature/BatteryMonitorFeature.h"
 
+#include "base/Panels.h"
 #include "openvr/ApplicationIdentity.h"
 #include "openvr/OpenVR_Dashboard.h"
 #include "openvr/OpenVR_Overlay.h"
@@ -15,9 +16,6 @@
 #include "settings/SettingsKeys.h"
 
 namespace {
-constexpr const char *dashboardOverlayKey = "oxaDashboard";
-constexpr const char *alertOverlayKey = "oxaAlertOverlay";
-
 // A panel's pipeline: the window renders the document into a texture view,
 // the overlay shows that texture and brings the wearer's pointer back, and
 // the controller drives both from the panel's model.
@@ -76,7 +74,7 @@ void BatteryMonitorFeature::buildDashboardPipeline()
     const std::string icon = Settings::read(settings, SettingsKeys::dashboardIcon).toString().toStdString();
     const std::string title = Settings::read(settings, SettingsKeys::dashboardTitle).toString().toStdString();
 
-    auto overlay = std::make_shared<OpenVR_Dashboard>(title, dashboardOverlayKey, icon);
+    auto overlay = std::make_shared<OpenVR_Dashboard>(title, Panels::dashboard.overlayKey, icon);
     auto window = std::make_shared<QmlBatteryDashboard>(std::make_shared<QmlBatteryDashboardModel>(), m_batteryModel);
     VROverlayController *controller = buildPipeline(std::move(overlay), std::move(window), m_dashboardModel);
     delete m_dashboardController;
@@ -85,7 +83,7 @@ void BatteryMonitorFeature::buildDashboardPipeline()
 
 void BatteryMonitorFeature::buildAlertPipeline()
 {
-    auto overlay = std::make_shared<OpenVR_Overlay>(alertOverlayKey, alertOverlayKey);
+    auto overlay = std::make_shared<OpenVR_Overlay>(Panels::alert.overlayKey, Panels::alert.overlayName);
     auto window = std::make_shared<QmlBatteryAlert>(std::make_shared<QmlBatteryAlertModel>(), m_batteryModel);
     VROverlayController *controller = buildPipeline(std::move(overlay), std::move(window), m_alertModel);
     delete m_alertController;

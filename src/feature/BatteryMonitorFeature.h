@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/IOverlayFeature.h"
 #include "battery/IBatteryModel.h"
-#include "feature/IOverlayModel.h"
+#include "feature/IOverlayFeature.h"
+#include "openvr/IOverlayModel.h"
 
 #include <memory>
 

@@ -1,5 +1,6 @@
 #include "feature/BatteryOverlayModel.h"
 
+#include "base/Panels.h"
 #include "settings/Settings.h"
 #include "settings/SettingsChangeWatch.h"
 #include "settings/SettingsKeys.h"
@@ -80,8 +81,8 @@ OverlaySettings BatteryOverlayModel::getSettings()
     result.yPos = settings.yPos;
     result.distance = settings.distance;
     result.interpolationSpeed = settings.interpolationSpeed;
-    result.pixelWidth = 1043;
-    result.pixelHeight = 537;
+    result.pixelWidth = Panels::alert.pixelWidth;
+    result.pixelHeight = Panels::alert.pixelHeight;
     result.updateIntervalMs = 20.0f;
     result.scale = settings.scale;
     return result;

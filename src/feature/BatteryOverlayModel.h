@@ -1,7 +1,7 @@
 #pragma once
 
 #include "battery/IBatteryModel.h"
-#include "feature/IOverlayModel.h"
+#include "openvr/IOverlayModel.h"
 
 #include <cstdint>
 #include <memory>

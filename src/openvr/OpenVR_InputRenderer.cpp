@@ -112,8 +112,8 @@ void OpenVR_InputRenderer::tick()
 
 bool OpenVR_InputRenderer::hasPendingCalls() const
 {
-    return !m_created || (m_texturePending && !isHiddenOnRequest()) || m_mouseScalePending || m_widthPending
-        || m_alphaPending || hasOwnPending();
+    return !m_created || (m_texture.isPending() && !isHiddenOnRequest()) || m_mouseScale.isPending()
+        || m_width.isPending() || m_alpha.isPending() || hasOwnPending();
 }
 
 void OpenVR_InputRenderer::applyPending(vr::IVROverlay *overlay)
@@ -125,29 +125,34 @@ void OpenVR_InputRenderer::applyPending(vr::IVROverlay *overlay)
     applyTexture(overlay);
 }
 
-void OpenVR_InputRenderer::setTexture(uint32_t textureId)
+template<class T>
+void OpenVR_InputRenderer::ask(PendingCall<T> &call, T value, void (OpenVR_InputRenderer::*apply)(vr::IVROverlay *))
 {
-    m_texture = textureId;
-    m_hasTexture = true;
-    m_texturePending = true;
-    // A new picture is worth one question.
-    askWhetherSeen();
+    call.ask(std::move(value));
     if (!m_created)
         return;
     if (vr::IVROverlay *overlay = vr::VROverlay())
-        applyTexture(overlay);
+        (this->*apply)(overlay);
+}
+
+void OpenVR_InputRenderer::setTexture(uint32_t textureId)
+{
+    m_hasTexture = true;
+    // A new picture is worth one question.
+    askWhetherSeen();
+    ask(m_texture, textureId, &OpenVR_InputRenderer::applyTexture);
 }
 
 void OpenVR_InputRenderer::resubmitTexture()
 {
     if (m_hasTexture)
-        m_texturePending = true;
+        m_texture.askAgain();
     askWhetherSeen();
 }
 
 void OpenVR_InputRenderer::applyTexture(vr::IVROverlay *overlay)
 {
-    if (!m_created || !m_texturePending || isHiddenOnRequest())
+    if (!m_created || !m_texture.isPending() || isHiddenOnRequest())
         return;
     // Nobody sees the overlay: submitting would only cost the runtime a copy.
     // The texture stays pending and goes over once someone can see it. Told
@@ -162,92 +167,62 @@ void OpenVR_InputRenderer::applyTexture(vr::IVROverlay *overlay)
         return;
     }
 
-    vr::Texture_t texture;
-    texture.handle = reinterpret_cast<void *>(static_cast<uintptr_t>(m_texture));
-    texture.eType = vr::TextureType_OpenGL;
-    texture.eColorSpace = vr::ColorSpace_Auto;
-    const vr::EVROverlayError error = overlay->SetOverlayTexture(m_handle, &texture);
-    if (error != vr::VROverlayError_None) {
-        if (m_textureFailure.failed()) {
-            qDebug() << "Error setting overlay texture, name=" << m_name.c_str() << "Texture=" << m_texture
+    m_texture.apply(
+        m_name,
+        [&](uint32_t id) {
+            vr::Texture_t texture;
+            texture.handle = reinterpret_cast<void *>(static_cast<uintptr_t>(id));
+            texture.eType = vr::TextureType_OpenGL;
+            texture.eColorSpace = vr::ColorSpace_Auto;
+            return overlay->SetOverlayTexture(m_handle, &texture);
+        },
+        [&](vr::EVROverlayError error) {
+            qDebug() << "Error setting overlay texture, name=" << m_name.c_str() << "Texture=" << m_texture.value()
                      << " error=" << static_cast<int>(error);
-        }
-        return;
-    }
-    m_textureFailure.succeeded(m_name);
-    m_texturePending = false;
+        });
 }
 
 void OpenVR_InputRenderer::setMouseScale(int32_t width, int32_t height)
 {
-    m_mouseScale.v[0] = static_cast<float>(width);
-    m_mouseScale.v[1] = static_cast<float>(height);
-    m_mouseScalePending = true;
-    if (!m_created)
-        return;
-    if (vr::IVROverlay *overlay = vr::VROverlay())
-        applyMouseScale(overlay);
+    ask(m_mouseScale, vr::HmdVector2_t {{static_cast<float>(width), static_cast<float>(height)}},
+        &OpenVR_InputRenderer::applyMouseScale);
 }
 
 void OpenVR_InputRenderer::applyMouseScale(vr::IVROverlay *overlay)
 {
-    if (!m_mouseScalePending)
-        return;
-    if (overlay->SetOverlayMouseScale(m_handle, &m_mouseScale) != vr::VROverlayError_None) {
-        if (m_mouseScaleFailure.failed())
+    const bool applied = m_mouseScale.apply(
+        m_name, [&](vr::HmdVector2_t scale) { return overlay->SetOverlayMouseScale(m_handle, &scale); },
+        [&](vr::EVROverlayError) {
             qCritical() << "Error in SetOverlayMouseScale(), m_handle=" << static_cast<quint64>(m_handle);
-        return;
-    }
-    m_mouseScaleFailure.succeeded(m_name);
-    m_mouseScalePending = false;
-    m_mouseScaleHeight = m_mouseScale.v[1];
+        });
+    if (applied)
+        m_mouseScaleHeight = m_mouseScale.value().v[1];
 }
 
 void OpenVR_InputRenderer::setWidthInMeters(float width)
 {
-    m_width = width;
-    m_widthPending = true;
-    if (!m_created)
-        return;
-    if (vr::IVROverlay *overlay = vr::VROverlay())
-        applyWidth(overlay);
+    ask(m_width, width, &OpenVR_InputRenderer::applyWidth);
 }
 
 void OpenVR_InputRenderer::applyWidth(vr::IVROverlay *overlay)
 {
-    if (!m_widthPending)
-        return;
-    const vr::EVROverlayError error = overlay->SetOverlayWidthInMeters(m_handle, m_width);
-    if (error != vr::VROverlayError_None) {
-        if (m_widthFailure.failed()) {
+    m_width.apply(
+        m_name, [&](float width) { return overlay->SetOverlayWidthInMeters(m_handle, width); },
+        [&](vr::EVROverlayError error) {
             qWarning() << "Error (" << static_cast<int>(error) << ") setting overlay width, name:" << m_name.c_str();
-        }
-        return;
-    }
-    m_widthFailure.succeeded(m_name);
-    m_widthPending = false;
+        });
 }
 
 void OpenVR_InputRenderer::setAlpha(float alpha)
 {
-    m_alpha = alpha;
-    m_alphaPending = true;
-    if (!m_created)
-        return;
-    if (vr::IVROverlay *overlay = vr::VROverlay())
-        applyAlpha(overlay);
+    ask(m_alpha, alpha, &OpenVR_InputRenderer::applyAlpha);
 }
 
 void OpenVR_InputRenderer::applyAlpha(vr::IVROverlay *overlay)
 {
-    if (!m_alphaPending)
-        return;
-    const vr::EVROverlayError error = overlay->SetOverlayAlpha(m_handle, m_alpha);
-    if (error != vr::VROverlayError_None) {
-        if (m_alphaFailure.failed())
+    m_alpha.apply(
+        m_name, [&](float alpha) { return overlay->SetOverlayAlpha(m_handle, alpha); },
+        [&](vr::EVROverlayError error) {
             qWarning() << "Error (" << static_cast<int>(error) << ") setting overlay alpha, name:" << m_name.c_str();
-        return;
-    }
-    m_alphaFailure.succeeded(m_name);
-    m_alphaPending = false;
+        });
 }

@@ -2,6 +2,7 @@
 
 #include "openvr/IInputSource.h"
 #include "openvr/IVRRenderer.h"
+#include "openvr/PendingCall.h"
 #include "openvr/RepeatingFailure.h"
 
 #include <openvr.h>
@@ -95,29 +96,22 @@ private:
     void applyMouseScale(vr::IVROverlay *overlay);
     void applyWidth(vr::IVROverlay *overlay);
     void applyAlpha(vr::IVROverlay *overlay);
+    // Keeps `value` in `call` and, once the overlay exists, tries it at once.
+    template<class T>
+    void ask(PendingCall<T> &call, T value, void (OpenVR_InputRenderer::*apply)(vr::IVROverlay *));
 
     bool m_created = false;
     QDeadlineTimer m_nextCreateAttempt;
     int m_createRetryMs = firstCreateRetryMs;
     RepeatingFailure m_createFailure;
 
-    uint32_t m_texture = 0;
+    PendingCall<uint32_t> m_texture {"SetOverlayTexture", 0};
     bool m_hasTexture = false;
-    bool m_texturePending = false;
-    RepeatingFailure m_textureFailure {"SetOverlayTexture"};
     // Running while the runtime's last answer was that nobody sees the
     // overlay; expired, the next waiting texture asks.
     QDeadlineTimer m_unseenUntil;
 
-    vr::HmdVector2_t m_mouseScale {{1.0f, 1.0f}};
-    bool m_mouseScalePending = false;
-    RepeatingFailure m_mouseScaleFailure {"SetOverlayMouseScale"};
-
-    float m_width = 1.0f;
-    bool m_widthPending = false;
-    RepeatingFailure m_widthFailure {"SetOverlayWidthInMeters"};
-
-    float m_alpha = 1.0f;
-    bool m_alphaPending = false;
-    RepeatingFailure m_alphaFailure {"SetOverlayAlpha"};
+    PendingCall<vr::HmdVector2_t> m_mouseScale {"SetOverlayMouseScale", {{1.0f, 1.0f}}};
+    PendingCall<float> m_width {"SetOverlayWidthInMeters", 1.0f};
+    PendingCall<float> m_alpha {"SetOverlayAlpha", 1.0f};
 };

@@ -1,7 +1,7 @@
 #include "openvr/OpenVR_Overlay.h"
 
-#include "app/TimerPhase.h"
-#include "app/VerboseLog.h"
+#include "base/TimerPhase.h"
+#include "base/VerboseLog.h"
 
 #include <QDebug>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "openvr/OpenVR_System.h"
 
-#include "app/TimerPhase.h"
+#include "base/TimerPhase.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "feature/IOverlayModel.h"
-#include "feature/OverlaySettings.h"
 #include "openvr/IInputSource.h"
+#include "openvr/IOverlayModel.h"
 #include "openvr/IVRRenderer.h"
+#include "openvr/OverlaySettings.h"
 #include "render/ITextureView.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "qml/QmlBatteryAlert.h"
 
-#include "app/TimerPhase.h"
+#include "base/TimerPhase.h"
 #include "battery/IBatteryModel.h"
 
 #include <QTimer>

@@ -1,11 +1,13 @@
 #include "qml/QmlBatteryAlertModel.h"
 
+#include "base/Panels.h"
+
 QmlWindowSettings QmlBatteryAlertModel::windowSettings()
 {
     QmlWindowSettings settings;
-    settings.width = 1043;
-    settings.height = 537;
-    settings.url = "qrc:///oxa/Resources/main/AlertOverlay.qml";
-    settings.contextName = "batteryAlertWindow";
+    settings.width = Panels::alert.pixelWidth;
+    settings.height = Panels::alert.pixelHeight;
+    settings.url = Panels::alert.document;
+    settings.contextName = Panels::alert.contextName;
     return settings;
 }

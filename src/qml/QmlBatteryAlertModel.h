@@ -2,7 +2,7 @@
 
 #include "qml/IQTWindowModel.h"
 
-// The alert panel: AlertOverlay.qml at 1043 x 537.
+// The alert panel's window, as Panels::alert describes it.
 class QmlBatteryAlertModel : public IQTWindowModel
 {
 public:

@@ -1,6 +1,6 @@
 #include "qml/QmlBatteryDashboard.h"
 
-#include "app/TimerPhase.h"
+#include "base/TimerPhase.h"
 #include "battery/IBatteryModel.h"
 #include "qml/FileVersion.h"
 #include "settings/Settings.h"

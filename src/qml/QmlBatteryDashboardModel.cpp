@@ -1,11 +1,13 @@
 #include "qml/QmlBatteryDashboardModel.h"
 
+#include "base/Panels.h"
+
 QmlWindowSettings QmlBatteryDashboardModel::windowSettings()
 {
     QmlWindowSettings settings;
-    settings.width = 1920;
-    settings.height = 945;
-    settings.url = "qrc:///oxa/Resources/main/DashboardOverlay.qml";
-    settings.contextName = "batteryDashboardWindow";
+    settings.width = Panels::dashboard.pixelWidth;
+    settings.height = Panels::dashboard.pixelHeight;
+    settings.url = Panels::dashboard.document;
+    settings.contextName = Panels::dashboard.contextName;
     return settings;
 }

@@ -2,7 +2,7 @@
 
 #include "qml/IQTWindowModel.h"
 
-// The dashboard panel: DashboardOverlay.qml at 1920 x 945.
+// The dashboard panel's window, as Panels::dashboard describes it.
 class QmlBatteryDashboardModel : public IQTWindowModel
 {
 public:

@@ -1,5 +1,5 @@
 #include "app/LogFile.h"
-#include "app/VerboseLog.h"
+#include "base/VerboseLog.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feature/IOverlayModel.h"
+#include "openvr/IOverlayModel.h"
 
 // A model whose record the test sets; counts how often it is asked.
 class FakeOverlayModel : public IOverlayModel

@@ -1,4 +1,4 @@
-#include "app/TimerPhase.h"
+#include "base/TimerPhase.h"
 #include "fakes/FakeOpenVR.h"
 #include "fakes/MessageCatcher.h"
 #include "openvr/OpenVR_Overlay.h"

@@ -12,8 +12,9 @@ Rectangle {
     id: root
     objectName: "alertRoot"
 
-    width: 1043
-    height: 537
+    // The size is the window's, which the program gives every panel from one description.
+    width: batteryAlertWindow.width
+    height: batteryAlertWindow.height
     // Only the battery picture and its bar may cover the wearer's view.
     color: "#00000000"
 

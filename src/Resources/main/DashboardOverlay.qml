@@ -13,8 +13,9 @@ Rectangle {
     id: root
     objectName: "dashboardRoot"
 
-    width: 1920
-    height: 945
+    // The size is the window's, which the program gives every panel from one description.
+    width: batteryDashboardWindow.width
+    height: batteryDashboardWindow.height
 
     property color backgroundColor: "#051927"
     property color foregroundColor: "#012036"

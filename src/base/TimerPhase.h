@@ -12,6 +12,13 @@ class QTimer;
 // event-loop pass is over, so every timer due in that pass has fired first.
 // Meant for timers of 20 ms and less, which Qt runs precisely: it moves
 // longer ones by up to 5 % to fall in with whatever else is due.
+//
+// Measured beside the simulated runtime with the HUD shown for good, three
+// alternating 20 s rounds on a shared, noisy machine: the GUI thread woke
+// 204 to 205 times a second with this, 209 to 256 without (how many depends
+// on where the frame timer happens to start), and the CPU against a do-nothing
+// floor was 1.10 to 1.16 with it and 1.17 to 1.29 without, every pair in its
+// favour. Small, but while the HUD shows it runs beside the game's frames.
 class TimerPhase
 {
 public:

@@ -1,4 +1,4 @@
-#include "app/VerboseLog.h"
+#include "base/VerboseLog.h"
 
 #include <QByteArray>
 

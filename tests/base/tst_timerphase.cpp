@@ -1,4 +1,4 @@
-#include "app/TimerPhase.h"
+#include "base/TimerPhase.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "feature/OverlaySettings.h"
+#include "openvr/OverlaySettings.h"
 
 class IOverlayModel
 {
