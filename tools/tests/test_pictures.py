@@ -42,10 +42,12 @@ def png(rows, channels=4, filters=(0,), depth=8, colour=None):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b"")
 
 
-# Values that wrap around 255 under every predictor.
+# Values that wrap around 255 under every predictor; the alpha of the second
+# row's second pixel ties Paeth's distances to above and upper left (a 0,
+# b 30, c 10), where above must win.
 ROWS = [
-    [(250, 3, 128, 255), (7, 251, 129, 0), (255, 255, 0, 17)],
-    [(1, 2, 3, 4), (200, 100, 50, 25), (0, 0, 0, 0)],
+    [(250, 3, 128, 10), (7, 251, 129, 30), (255, 255, 0, 17)],
+    [(1, 2, 3, 0), (200, 100, 50, 25), (0, 0, 0, 0)],
     [(255, 0, 255, 0), (128, 128, 128, 128), (9, 240, 33, 200)],
 ]
 
