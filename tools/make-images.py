@@ -9,12 +9,14 @@ files, so raster and vector forms cannot drift apart.
 Usage: tools/make-images.py [resources folder]  (needs python3-pil)
 """
 
-import re
 import sys
-import xml.etree.ElementTree as ET
 from pathlib import Path
 
 from PIL import Image, ImageDraw
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from voltaro_tools.shapes import place, svg_shape  # noqa: E402
 
 SUPERSAMPLE = 4
 
@@ -83,71 +85,13 @@ def battery_critical(path):
     finish(image, width, height, path)
 
 
-def cubic(p0, p1, p2, p3, steps=48):
-    points = []
-    for i in range(1, steps + 1):
-        t = i / steps
-        u = 1 - t
-        points.append((
-            u * u * u * p0[0] + 3 * u * u * t * p1[0] + 3 * u * t * t * p2[0] + t * t * t * p3[0],
-            u * u * u * p0[1] + 3 * u * u * t * p1[1] + 3 * u * t * t * p2[1] + t * t * t * p3[1],
-        ))
-    return points
-
-
-def path_outline(d):
-    """Flattens a path of absolute M, L, C and Z commands into one polygon."""
-    tokens = re.findall(r"[MLCZ]|-?[0-9]*\.?[0-9]+", d)
-    points = []
-    command = None
-    i = 0
-    while i < len(tokens):
-        if tokens[i] in "MLCZ":
-            command = tokens[i]
-            i += 1
-            if command == "Z":
-                continue
-        numbers = [float(t) for t in tokens[i:i + (6 if command == "C" else 2)]]
-        if command in "ML":
-            points.append((numbers[0], numbers[1]))
-            i += 2
-        elif command == "C":
-            points += cubic(points[-1], numbers[0:2], numbers[2:4], numbers[4:6])
-            i += 6
-        else:
-            raise ValueError("unsupported path command " + str(command))
-    return points
-
-
-def svg_shape(svg_path):
-    root = ET.parse(svg_path).getroot()
-    view_box = [float(v) for v in root.get("viewBox").split()]
-    namespace = "{http://www.w3.org/2000/svg}"
-    element = root.find(namespace + "path")
-    if element is not None:
-        outline = path_outline(element.get("d"))
-    else:
-        element = root.find(namespace + "polygon")
-        numbers = [float(v) for v in re.split(r"[ ,]+", element.get("points").strip())]
-        outline = list(zip(numbers[0::2], numbers[1::2]))
-    fill = element.get("fill").lstrip("#")
-    colour = tuple(int(fill[k:k + 2], 16) for k in (0, 2, 4)) + (255,)
-    return view_box[2], view_box[3], outline, colour
-
-
 def raster_of_svg(svg_path, png_path, width, height, margin=0.0):
     """Draws an SVG's one shape filling the image, less `margin` on each side."""
     view_width, view_height, outline, colour = svg_shape(svg_path)
-    scale = min((width - 2 * margin) / view_width, (height - 2 * margin) / view_height)
-    if margin == 0.0:
-        scale_x, scale_y = width / view_width, height / view_height
-    else:
-        scale_x = scale_y = scale
-    offset_x = (width - view_width * scale_x) / 2
-    offset_y = (height - view_height * scale_y) / 2
+    placed = place(view_width, view_height, outline, width, height, margin)
     image, draw = canvas(width, height)
     s = SUPERSAMPLE
-    draw.polygon([((offset_x + x * scale_x) * s, (offset_y + y * scale_y) * s) for x, y in outline], fill=colour)
+    draw.polygon([(x * s, y * s) for x, y in placed], fill=colour)
     finish(image, width, height, png_path)
 
 
