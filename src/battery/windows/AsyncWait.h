@@ -77,13 +77,13 @@ public:
     explicit RuntimeOperation(Microsoft::WRL::ComPtr<ABI::Windows::Foundation::IAsyncOperation<T>> operation)
         : m_operation(std::move(operation))
     {
-        throwIfFailed(m_operation.As(&m_info), "IAsyncOperation as IAsyncInfo");
+        checkedCall("IAsyncOperation as IAsyncInfo", [&] { return m_operation.As(&m_info); });
     }
 
     bool hasCompleted() override
     {
         ABI::Windows::Foundation::AsyncStatus status = ABI::Windows::Foundation::AsyncStatus::Started;
-        throwIfFailed(m_info->get_Status(&status), "IAsyncInfo.Status");
+        checkedCall("IAsyncInfo.Status", [&] { return m_info->get_Status(&status); });
         return status == ABI::Windows::Foundation::AsyncStatus::Completed;
     }
 
@@ -95,7 +95,7 @@ public:
             throwIfFailed(E_OUTOFMEMORY, "IAsyncOperationCompletedHandler");
         // On an operation that ended since the status was asked, the runtime
         // calls the handler at once.
-        throwIfFailed(m_operation->put_Completed(handler.Get()), "IAsyncOperation.Completed");
+        checkedCall("IAsyncOperation.Completed", [&] { return m_operation->put_Completed(handler.Get()); });
     }
 
     void cancel() override

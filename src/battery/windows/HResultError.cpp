@@ -101,6 +101,14 @@ HResultError::HResultError(HRESULT hr, const char *call)
     : BatteryPlatformError(describe(hr, call), static_cast<int32_t>(hr))
 { }
 
+void clearThreadErrors()
+{
+    ComPtr<IRestrictedErrorInfo> restricted;
+    GetRestrictedErrorInfo(&restricted);
+    ComPtr<IErrorInfo> info;
+    GetErrorInfo(0, &info);
+}
+
 void throwIfFailed(HRESULT hr, const char *call)
 {
     if (FAILED(hr))

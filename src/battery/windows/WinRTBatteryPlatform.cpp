@@ -22,9 +22,10 @@ using Microsoft::WRL::Wrappers::HStringReference;
 IBatteryStatics *WinRTBatteryPlatform::batteryStatics()
 {
     if (!m_batteryStatics) {
-        throwIfFailed(RoGetActivationFactory(
-                          HStringReference(L"Windows.Devices.Power.Battery").Get(), IID_PPV_ARGS(&m_batteryStatics)),
-            "RoGetActivationFactory(Windows.Devices.Power.Battery)");
+        checkedCall("RoGetActivationFactory(Windows.Devices.Power.Battery)", [&] {
+            return RoGetActivationFactory(
+                HStringReference(L"Windows.Devices.Power.Battery").Get(), IID_PPV_ARGS(&m_batteryStatics));
+        });
     }
     return m_batteryStatics.Get();
 }
@@ -32,9 +33,10 @@ IBatteryStatics *WinRTBatteryPlatform::batteryStatics()
 IDeviceInformationStatics *WinRTBatteryPlatform::deviceInformationStatics()
 {
     if (!m_deviceInformationStatics) {
-        throwIfFailed(RoGetActivationFactory(HStringReference(L"Windows.Devices.Enumeration.DeviceInformation").Get(),
-                          IID_PPV_ARGS(&m_deviceInformationStatics)),
-            "RoGetActivationFactory(Windows.Devices.Enumeration.DeviceInformation)");
+        checkedCall("RoGetActivationFactory(Windows.Devices.Enumeration.DeviceInformation)", [&] {
+            return RoGetActivationFactory(HStringReference(L"Windows.Devices.Enumeration.DeviceInformation").Get(),
+                IID_PPV_ARGS(&m_deviceInformationStatics));
+        });
     }
     return m_deviceInformationStatics.Get();
 }
@@ -42,7 +44,8 @@ IDeviceInformationStatics *WinRTBatteryPlatform::deviceInformationStatics()
 std::string WinRTBatteryPlatform::deviceSelector()
 {
     HString selector;
-    throwIfFailed(batteryStatics()->GetDeviceSelector(selector.GetAddressOf()), "Battery.GetDeviceSelector");
+    checkedCall(
+        "Battery.GetDeviceSelector", [&] { return batteryStatics()->GetDeviceSelector(selector.GetAddressOf()); });
     return toUtf8(selector.Get());
 }
 
@@ -50,18 +53,18 @@ std::unique_ptr<IDeviceList> WinRTBatteryPlatform::findAllDevices(const std::str
 {
     const HString filter = toHString(selector);
     ComPtr<IAsyncOperation<DeviceInformationCollection *>> operation;
-    throwIfFailed(
-        deviceInformationStatics()->FindAllAsyncAqsFilter(filter.Get(), &operation), "DeviceInformation.FindAllAsync");
+    checkedCall("DeviceInformation.FindAllAsync",
+        [&] { return deviceInformationStatics()->FindAllAsyncAqsFilter(filter.Get(), &operation); });
     awaitCompletion(operation, "DeviceInformation.FindAllAsync");
     ComPtr<WinRTDeviceList::Collection> devices;
-    throwIfFailed(operation->GetResults(&devices), "DeviceInformation.FindAllAsync results");
+    checkedCall("DeviceInformation.FindAllAsync results", [&] { return operation->GetResults(&devices); });
     return std::make_unique<WinRTDeviceList>(std::move(devices));
 }
 
 std::unique_ptr<IPlatformBattery> WinRTBatteryPlatform::aggregateBattery()
 {
     ComPtr<IBattery> battery;
-    throwIfFailed(batteryStatics()->get_AggregateBattery(&battery), "Battery.AggregateBattery");
+    checkedCall("Battery.AggregateBattery", [&] { return batteryStatics()->get_AggregateBattery(&battery); });
     return std::make_unique<WinRTPlatformBattery>(std::move(battery));
 }
 
@@ -69,10 +72,10 @@ std::unique_ptr<IPlatformBattery> WinRTBatteryPlatform::batteryFromId(const std:
 {
     const HString id = toHString(deviceId);
     ComPtr<IAsyncOperation<Battery *>> operation;
-    throwIfFailed(batteryStatics()->FromIdAsync(id.Get(), &operation), "Battery.FromIdAsync");
+    checkedCall("Battery.FromIdAsync", [&] { return batteryStatics()->FromIdAsync(id.Get(), &operation); });
     awaitCompletion(operation, "Battery.FromIdAsync");
     ComPtr<IBattery> battery;
-    throwIfFailed(operation->GetResults(&battery), "Battery.FromIdAsync results");
+    checkedCall("Battery.FromIdAsync results", [&] { return operation->GetResults(&battery); });
     // A device that is no battery after all: no failure, the pass skips it.
     if (!battery)
         return nullptr;

@@ -14,15 +14,15 @@ WinRTDeviceList::WinRTDeviceList(ComPtr<Collection> devices)
 uint32_t WinRTDeviceList::size()
 {
     unsigned int count = 0;
-    throwIfFailed(m_devices->get_Size(&count), "DeviceInformationCollection.Size");
+    checkedCall("DeviceInformationCollection.Size", [&] { return m_devices->get_Size(&count); });
     return count;
 }
 
 std::string WinRTDeviceList::deviceId(uint32_t index)
 {
     ComPtr<IDeviceInformation> device;
-    throwIfFailed(m_devices->GetAt(index, &device), "DeviceInformationCollection.GetAt");
+    checkedCall("DeviceInformationCollection.GetAt", [&] { return m_devices->GetAt(index, &device); });
     HString id;
-    throwIfFailed(device->get_Id(id.GetAddressOf()), "DeviceInformation.Id");
+    checkedCall("DeviceInformation.Id", [&] { return device->get_Id(id.GetAddressOf()); });
     return toUtf8(id.Get());
 }

@@ -18,16 +18,16 @@ WinRTPlatformBattery::WinRTPlatformBattery(ComPtr<IBattery> battery)
 std::string WinRTPlatformBattery::deviceId()
 {
     HString id;
-    throwIfFailed(m_battery->get_DeviceId(id.GetAddressOf()), "Battery.DeviceId");
+    checkedCall("Battery.DeviceId", [&] { return m_battery->get_DeviceId(id.GetAddressOf()); });
     return toUtf8(id.Get());
 }
 
 BatteryReport WinRTPlatformBattery::report()
 {
     ComPtr<IBatteryReport> report;
-    throwIfFailed(m_battery->GetReport(&report), "Battery.GetReport");
+    checkedCall("Battery.GetReport", [&] { return m_battery->GetReport(&report); });
     ABI::Windows::System::Power::BatteryStatus status {};
-    throwIfFailed(report->get_Status(&status), "BatteryReport.Status");
+    checkedCall("BatteryReport.Status", [&] { return report->get_Status(&status); });
 
     BatteryReport result;
     const int32_t statusValue = static_cast<int32_t>(status);
@@ -38,20 +38,20 @@ BatteryReport WinRTPlatformBattery::report()
         return result;
 
     ComPtr<IReference<INT32>> full;
-    throwIfFailed(
-        report->get_FullChargeCapacityInMilliwattHours(&full), "BatteryReport.FullChargeCapacityInMilliwattHours");
+    checkedCall("BatteryReport.FullChargeCapacityInMilliwattHours",
+        [&] { return report->get_FullChargeCapacityInMilliwattHours(&full); });
     if (!full)
         return result;
     ComPtr<IReference<INT32>> remaining;
-    throwIfFailed(
-        report->get_RemainingCapacityInMilliwattHours(&remaining), "BatteryReport.RemainingCapacityInMilliwattHours");
+    checkedCall("BatteryReport.RemainingCapacityInMilliwattHours",
+        [&] { return report->get_RemainingCapacityInMilliwattHours(&remaining); });
     if (!remaining)
         return result;
 
     INT32 fullValue = 0;
     INT32 remainingValue = 0;
-    throwIfFailed(full->get_Value(&fullValue), "FullChargeCapacityInMilliwattHours.Value");
-    throwIfFailed(remaining->get_Value(&remainingValue), "RemainingCapacityInMilliwattHours.Value");
+    checkedCall("FullChargeCapacityInMilliwattHours.Value", [&] { return full->get_Value(&fullValue); });
+    checkedCall("RemainingCapacityInMilliwattHours.Value", [&] { return remaining->get_Value(&remainingValue); });
     result.fullChargeCapacityInMilliwattHours = fullValue;
     result.remainingCapacityInMilliwattHours = remainingValue;
     return result;
