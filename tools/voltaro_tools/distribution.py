@@ -1,22 +1,16 @@
 """What tools/ci-distribution reads from the runtime's status and from a
 package's control fields, matched on their structure rather than on how they
-happen to be printed.
+happen to be printed. `answer` asks the status:
 
-    distribution.py registered KEY            (status on stdin)
-    distribution.py registered-manifest PATH  (status on stdin)
-    distribution.py shown-thumbnail PATH      (status on stdin)
-    distribution.py depends DEPENDS NAME...   names that DEPENDS lacks, one a line
-    distribution.py needed                    libraries a binary links by name
-                                              (`readelf -d` on stdin), one a line
-    distribution.py resolved LIBRARY          where the loader finds LIBRARY
-                                              (`ldd` on stdin)
+    registered KEY            an application KEY is registered
+    registered-manifest PATH  an application is registered with manifest PATH
+    shown-thumbnail PATH      a dashboard overlay shows the thumbnail PATH
 
-Each exits 0 when what it looks for is there, 1 when not.
+and returns 0 when what it looks for is there, 1 when not.
 """
 
 import json
 import re
-import sys
 
 
 def registered_apps(status_json):
@@ -63,40 +57,11 @@ def resolved_path(ldd_output, library):
     return None
 
 
-def main(argv):
-    command, args = argv[0], argv[1:]
-    if command == "depends":
-        missing = missing_depends(args[0], args[1:])
-        for name in missing:
-            print(name)
-        return 1 if missing else 0
-    try:
-        status = sys.stdin.read()
-        return answer(command, args, status)
-    except (ValueError, KeyError, TypeError) as error:
-        print(f"unreadable status: {error!r}", file=sys.stderr)
-        return 1
-
-
 def answer(command, args, status):
-    if command == "needed":
-        print("\n".join(needed_libraries(status)))
-        return 0
-    if command == "resolved":
-        path = resolved_path(status, args[0])
-        if path is None:
-            return 1
-        print(path)
-        return 0
     if command == "registered":
         return 0 if args[0] in registered_apps(status) else 1
     if command == "registered-manifest":
         return 0 if args[0] in registered_apps(status).values() else 1
     if command == "shown-thumbnail":
         return 0 if args[0] in shown_thumbnails(status) else 1
-    print(__doc__.strip(), file=sys.stderr)
-    return 2
-
-
-if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    raise RuntimeError(f"no such question: {command}")
