@@ -113,15 +113,11 @@ QVariant SettingsKeeper::valueInForce(const char *key) const
     return text ? QVariant(QString::fromLatin1(text)) : QVariant();
 }
 
-int SettingsKeeper::restore(QSettings &store)
+int SettingsKeeper::putBackMissing(QSettings &store)
 {
     const QStringList missing = missingKeys(store);
-    if (missing.isEmpty()) {
-        // A store over a new file holds every value and has yet to write them.
-        save(store);
-        remember(store);
+    if (missing.isEmpty())
         return 0;
-    }
 
     // Only the file's own content is worth keeping: a store over a file that
     // does not exist yet already holds every value and never gets here.
@@ -130,9 +126,17 @@ int SettingsKeeper::restore(QSettings &store)
                          << " keys; writing the values in use";
     for (const QString &key : missing)
         store.setValue(key, valueInForce(key.toLatin1().constData()));
+    return missing.size();
+}
+
+int SettingsKeeper::restore(QSettings &store)
+{
+    // A store over a new file holds every value and has yet to write them,
+    // so it is saved even when nothing was missing.
+    const int putBack = putBackMissing(store);
     save(store);
     remember(store);
-    return missing.size();
+    return putBack;
 }
 
 void SettingsKeeper::refresh(QSettings &store)
@@ -145,8 +149,11 @@ void SettingsKeeper::refresh(QSettings &store)
 void SettingsKeeper::write(QSettings &store, const QString &key, const QVariant &value)
 {
     // The file may have gone or lost keys since the last look: written into
-    // as it is, it would keep only this one key.
-    refresh(store);
+    // as it is, it would keep only this one key. One save then writes both
+    // what was put back and the change: a slider sends a write per step.
+    store.sync();
+    putBackMissing(store);
+    remember(store);
     store.setValue(key, value);
     m_inForce.insert(key, value);
     save(store);

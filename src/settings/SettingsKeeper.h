@@ -59,6 +59,8 @@ private:
     SettingsKeeper() = default;
 
     static QStringList missingKeys(const QSettings &store);
+    // Sets every key the store lacks to its value in force; saves nothing.
+    int putBackMissing(QSettings &store);
     void remember(const QSettings &store);
     bool save(QSettings &store);
     void retry();
